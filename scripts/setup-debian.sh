@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what building and testing Morvane needs on Debian 12, and only what
+# is missing, so repeated runs cost nothing.
+#   scripts/setup-debian.sh [extra-package ...]
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ clang libclang-rt-14-dev googletest python3
+    g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+    wine wine32:i386 fonts-wine
+    xvfb xauth xdotool x11-utils imagemagick
+    iproute2 util-linux socat fingerd
+    cups printer-driver-cups-pdf poppler-utils
+    "$@"
+)
+
+sudo=
+if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+    [[ $status == installed ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,48 @@
+#pragma once
+// Lays text lines out on printed pages the way the printer's text device does:
+// from the top-left of the printable area, breaking a line that is too wide after
+// the last character that fits (inside a word too), tabs to multiples of eight
+// average character widths, form feed to a new page, carriage return ignored.
+#include <string_view>
+
+namespace core {
+
+// What the layout needs to know of the printer's font, in device pixels.
+class TextMetrics {
+public:
+    virtual ~TextMetrics() = default;
+    virtual int textWidth(std::string_view text) = 0; // width of a run without tabs
+    virtual int charHeight() = 0;                     // the font's character height
+    virtual int averageCharWidth() = 0;
+};
+
+// Receives the layout's output; the printer adapter turns it into GDI calls.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual void newPage() = 0; // called before any text of every page after the first
+    virtual void textOut(int x, int y, std::string_view text) = 0;
+};
+
+class PageLayout {
+public:
+    PageLayout(TextMetrics& metrics, PageSink& sink, int pageWidth, int pageHeight);
+    // Writes one line followed by a line end.
+    void writeLine(std::string_view line);
+    int page() const { return page_; } // 0-based page of the current position
+    int x() const { return x_; }
+    int y() const { return y_; }
+
+private:
+    void endLine(int lineHeight);
+    void startNewPage();
+    TextMetrics& metrics_;
+    PageSink& sink_;
+    int pageWidth_;
+    int pageHeight_;
+    int page_ = 0;
+    int x_ = 0;
+    int y_ = 0;
+};
+
+} // namespace core
