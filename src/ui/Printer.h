@@ -1,0 +1,57 @@
+#pragma once
+// The printer and its text device: lines written one under another in the
+// canvas font, laid out by core::PageLayout, one print job per Open/Close.
+#include <windows.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "TFont.h"
+
+namespace ui {
+
+class EPrinter : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TPrinter {
+public:
+    TPrinter();
+    ~TPrinter();
+    // Throws EPrinter("There is no default printer currently selected") when none.
+    void EnsurePrinter();
+    bool Printing() const; // a job of ours is being printed
+    // Chosen in the print dialog; an empty name means the default printer.
+    void SetPrinter(const std::string& deviceName, const DEVMODEA* devMode);
+    std::string PrinterName() const;
+    int Copies = 1;
+    TFont CanvasFont;
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+TPrinter& Printer();
+
+// The text device: Open starts the job (EPrinter("Printing in progress") while an
+// earlier job of ours runs), WriteLine writes one line and a line end, Close ends
+// the job. The destructor ends an open job, so an error never leaves one behind.
+class TPrinterText {
+public:
+    explicit TPrinterText(TPrinter& printer);
+    ~TPrinterText();
+    TPrinterText(const TPrinterText&) = delete;
+    TPrinterText& operator=(const TPrinterText&) = delete;
+    void Open(const std::string& title);
+    void WriteLine(std::string_view line);
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace ui

@@ -1,0 +1,36 @@
+#pragma once
+// A font as a value (face, height, style, colour); the GDI font is made on
+// demand and shared by copies until one of them changes.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace ui {
+
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+class TFont {
+public:
+    TFont();                                     // "MS Sans Serif", height -11, regular, window text
+    std::string Name = "MS Sans Serif";
+    int Height = -11;                            // logical units at 96 DPI; negative = character height
+    unsigned Style = 0;                          // TFontStyle bits
+    COLORREF Color = 0x80000000 | COLOR_WINDOWTEXT; // a system colour index when the top bit is set
+    BYTE Charset = DEFAULT_CHARSET;
+
+    int Size() const;           // points at the screen's DPI (from Height)
+    void SetSize(int points);   // sets Height
+    COLORREF RealColor() const; // system colours resolved
+    HFONT Handle() const;       // made on first use for the current values; owned by the font
+    LOGFONTA ToLogFont() const;
+    void FromLogFont(const LOGFONTA& lf, COLORREF color);
+
+    bool operator==(const TFont& o) const;
+
+private:
+    struct Cache;
+    mutable std::shared_ptr<Cache> cache_;
+};
+
+} // namespace ui
