@@ -27,17 +27,17 @@ struct LayoutSection {
 };
 
 class LayoutError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class LayoutData {
-public:
+  public:
     static LayoutData parse(std::string_view text); // throws LayoutError with the line number
     const LayoutSection& section(std::string_view name) const; // throws LayoutError if missing
     const std::vector<LayoutSection>& sections() const { return sections_; }
 
-private:
+  private:
     std::vector<LayoutSection> sections_;
 };
 

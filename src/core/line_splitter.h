@@ -3,13 +3,17 @@
 // Used by the connection component on every received chunk, so it must stay
 // linear in the bytes fed: one scan, no per-byte reallocation.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace core {
 
 class LineSplitter {
-public:
+  public:
+    // An empty separator cuts only at maxLineLength; a maxLineLength of 0 means no limit.
     explicit LineSplitter(std::string separator = "\n", std::size_t maxLineLength = 2048);
 
     void setSeparator(std::string separator);
@@ -23,28 +27,44 @@ public:
     template <class F> void feed(const char* data, std::size_t size, F&& onPiece);
     // The bytes left (if any) as a last piece with eol=false; then the splitter is empty.
     template <class F> void close(F&& onPiece);
-    void reset() { pending_.clear(); }
+    void reset() {
+        pending_.clear();
+        matched_ = 0;
+    }
     std::size_t pendingSize() const { return pending_.size(); }
 
-private:
+  private:
     std::string separator_;
     std::size_t maxLineLength_;
     std::string pending_; // bytes of an unfinished piece, at most maxLineLength_
+    // (plus, for a longer separator, the start of a separator that may still complete)
+    std::size_t matched_ = 0;          // separator bytes matched at the end of pending_
+    std::vector<std::size_t> failure_; // separator self-overlap, for one-pass matching
     // Scans one chunk; implemented out of line with a small callback trampoline.
     using Sink = void (*)(void* ctx, std::string_view text, bool eol);
     void feedImpl(const char* data, std::size_t size, Sink sink, void* ctx);
+    void feedSingle(const char* data, std::size_t size, Sink sink, void* ctx);
+    void feedMatching(const char* data, std::size_t size, Sink sink, void* ctx);
+    void cutOverlongPending(Sink sink, void* ctx);
+    void take(const char* data, std::size_t& start, std::size_t count, std::size_t drop, bool eol,
+              Sink sink, void* ctx);
+    std::size_t step(std::size_t matched, char c) const;
+    std::size_t limit() const;
 };
 
 template <class F> void LineSplitter::feed(const char* data, std::size_t size, F&& onPiece) {
-    feedImpl(data, size,
-             [](void* ctx, std::string_view text, bool eol) { (*static_cast<F*>(ctx))(text, eol); },
-             &onPiece);
+    using Fn = std::remove_reference_t<F>;
+    feedImpl(
+        data, size,
+        [](void* ctx, std::string_view text, bool eol) { (*static_cast<Fn*>(ctx))(text, eol); },
+        const_cast<void*>(static_cast<const void*>(std::addressof(onPiece))));
 }
 
 template <class F> void LineSplitter::close(F&& onPiece) {
     if (!pending_.empty()) {
         std::string rest;
         rest.swap(pending_);
+        matched_ = 0;
         onPiece(std::string_view(rest), false);
     }
 }

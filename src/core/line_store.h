@@ -11,7 +11,7 @@
 namespace core {
 
 class LineStore {
-public:
+  public:
     LineStore() = default;
     LineStore(const LineStore&) = delete;
     LineStore& operator=(const LineStore&) = delete;
@@ -23,7 +23,7 @@ public:
     std::size_t textBytes() const { return textBytes_; }
     std::size_t longestLine() const { return longest_; }
 
-private:
+  private:
     struct Entry {
         const char* data;
         std::uint32_t size;

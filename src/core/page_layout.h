@@ -3,13 +3,16 @@
 // from the top-left of the printable area, breaking a line that is too wide after
 // the last character that fits (inside a word too), tabs to multiples of eight
 // average character widths, form feed to a new page, carriage return ignored.
+// A line with text is charHeight() + 2 high, an empty one charHeight(); the next line
+// goes to a new page when its top would lie below pageHeight - 2 * that height.
+#include <cstddef>
 #include <string_view>
 
 namespace core {
 
 // What the layout needs to know of the printer's font, in device pixels.
 class TextMetrics {
-public:
+  public:
     virtual ~TextMetrics() = default;
     virtual int textWidth(std::string_view text) = 0; // width of a run without tabs
     virtual int charHeight() = 0;                     // the font's character height
@@ -18,14 +21,14 @@ public:
 
 // Receives the layout's output; the printer adapter turns it into GDI calls.
 class PageSink {
-public:
+  public:
     virtual ~PageSink() = default;
     virtual void newPage() = 0; // called before any text of every page after the first
     virtual void textOut(int x, int y, std::string_view text) = 0;
 };
 
 class PageLayout {
-public:
+  public:
     PageLayout(TextMetrics& metrics, PageSink& sink, int pageWidth, int pageHeight);
     // Writes one line followed by a line end.
     void writeLine(std::string_view line);
@@ -33,9 +36,14 @@ public:
     int x() const { return x_; }
     int y() const { return y_; }
 
-private:
+  private:
     void endLine(int lineHeight);
     void startNewPage();
+    int currentLineHeight();
+    void tab();
+    void writeRun(std::string_view run);
+    std::size_t fittingPrefix(std::string_view run, int room, int& width);
+    void emit(std::string_view text);
     TextMetrics& metrics_;
     PageSink& sink_;
     int pageWidth_;
@@ -43,6 +51,8 @@ private:
     int page_ = 0;
     int x_ = 0;
     int y_ = 0;
+    bool lineHasText_ = false;
+    bool pageOpenPending_ = false; // moved to a new page the sink has not been told of yet
 };
 
 } // namespace core

@@ -1,0 +1,76 @@
+#include "core/line_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string lineText(std::size_t i, std::size_t size) {
+    std::string s(size, static_cast<char>('a' + i % 26));
+    if (size > 0) s.front() = static_cast<char>('0' + i % 10);
+    return s;
+}
+
+TEST(LineStore, LinesAcrossBlockBoundaries) {
+    core::LineStore store;
+    constexpr std::size_t lines = 5000, size = 999; // about 5 MB: several blocks
+    store.append("first");
+    const char* firstData = store.line(0).data();
+    for (std::size_t i = 0; i < lines; ++i)
+        store.append(lineText(i, size));
+    ASSERT_EQ(store.count(), lines + 1);
+    EXPECT_EQ(store.line(0).data(), firstData); // text never moves
+    EXPECT_EQ(store.line(0), "first");
+    for (std::size_t i = 0; i < lines; ++i)
+        ASSERT_EQ(store.line(i + 1), lineText(i, size)) << i;
+    EXPECT_EQ(store.textBytes(), 5 + lines * size);
+    EXPECT_EQ(store.longestLine(), size);
+}
+
+TEST(LineStore, LineLargerThanABlock) {
+    core::LineStore store;
+    const std::string huge = lineText(7, 3 << 20);
+    store.append("before");
+    store.append(huge);
+    store.append("after");
+    store.append(huge);
+    store.append("");
+    ASSERT_EQ(store.count(), 5u);
+    EXPECT_EQ(store.line(0), "before");
+    EXPECT_EQ(store.line(1), huge);
+    EXPECT_EQ(store.line(2), "after");
+    EXPECT_EQ(store.line(3), huge);
+    EXPECT_EQ(store.line(4), "");
+    EXPECT_EQ(store.longestLine(), huge.size());
+    // The small lines share one block, so they sit next to each other.
+    EXPECT_EQ(store.line(2).data(), store.line(0).data() + 6);
+}
+
+TEST(LineStore, ClearThenReuse) {
+    core::LineStore store;
+    for (int i = 0; i < 1000; ++i)
+        store.append(lineText(i, 3000));
+    store.clear();
+    EXPECT_EQ(store.count(), 0u);
+    EXPECT_EQ(store.textBytes(), 0u);
+    EXPECT_EQ(store.longestLine(), 0u);
+    store.append("again");
+    ASSERT_EQ(store.count(), 1u);
+    EXPECT_EQ(store.line(0), "again");
+}
+
+TEST(LineStore, KeepsNulAndEveryByte) {
+    core::LineStore store;
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    store.append("a\0b"s);
+    store.append(all);
+    EXPECT_EQ(store.line(0), "a\0b"s);
+    EXPECT_EQ(store.line(1), all);
+}
+
+} // namespace
