@@ -1,0 +1,360 @@
+"""Drives the real Morvane.exe under Wine as a user would (xdotool: clicks,
+keys, typing) and reads its windows through the probe, a small Windows
+program that stays running and answers one JSON line per command.
+
+Environment (set by tests/e2e/CMakeLists.txt):
+    MORVANE_EXE        the program under test
+    MORVANE_PROBE      the probe
+    MORVANE_ARTIFACTS  where screenshots go
+    MORVANE_SOURCE     the source tree (for the layout files)
+"""
+import json
+import os
+import re
+import select
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.environ.get("MORVANE_SOURCE", os.path.dirname(os.path.dirname(HERE)))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "fixtures"))
+
+END = "-End of information.-"
+MAIN_CLASS, MAIN_CAPTION = "TInterForm", "Morvane"
+ABOUT_CLASS, ABOUT_CAPTION = "TAboutBox", "About Morvane"
+
+# Window style bits the tests look at.
+WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x00040000, 0x00020000, 0x00010000
+WS_SYSMENU, WS_CAPTION, WS_TABSTOP = 0x00080000, 0x00C00000, 0x00010000
+ES_MULTILINE, ES_READONLY = 0x0004, 0x0800
+WS_HSCROLL, WS_VSCROLL = 0x00100000, 0x00200000
+
+
+def env_path(name):
+    value = os.environ.get(name)
+    if not value:
+        raise unittest.SkipTest(f"{name} is not set")
+    return value
+
+
+# ---- layout files ----
+
+
+def read_layout(name):
+    """Sections of resources/<name>.layout: {section: {key: value}}."""
+    path = os.path.join(SOURCE, "resources", f"{name}.layout")
+    sections, current = {}, None
+    with open(path, encoding="latin-1") as f:
+        for raw in f:
+            line = raw.strip()
+            if not line or line.startswith(("#", ";")):
+                continue
+            m = re.fullmatch(r"\[(.+)\]", line)
+            if m:
+                current = sections.setdefault(m.group(1).strip(), {})
+            elif "=" in line and current is not None:
+                key, value = line.split("=", 1)
+                current[key.strip()] = value.strip()
+    return sections
+
+
+def layout_id(layout, name):
+    return int(layout[name]["id"], 0)
+
+
+def layout_bounds(layout, name):
+    return [int(v) for v in layout[name]["bounds"].split(",")]
+
+
+# ---- waiting ----
+
+
+class WaitTimeout(AssertionError):
+    pass
+
+
+def wait_for(condition, timeout=10.0, what="condition", interval=0.02):
+    """Polls condition() until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        try:
+            last = condition()
+        except (ProbeError, OSError, ValueError) as e:
+            last = e
+        else:
+            if last:
+                return last
+        if time.monotonic() > deadline:
+            raise WaitTimeout(f"timed out after {timeout}s waiting for {what}; last: {last!r}"[:4000])
+        time.sleep(interval)
+
+
+# ---- the probe ----
+
+
+class ProbeError(RuntimeError):
+    pass
+
+
+class Probe:
+    def __init__(self, path=None):
+        self.proc = subprocess.Popen(
+            ["wine", path or env_path("MORVANE_PROBE")],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+        )
+        self._buf = b""
+        ready = self._readline(30)
+        if json.loads(ready) != {"ready": True}:
+            raise ProbeError(f"probe did not start: {ready!r}")
+
+    def _readline(self, timeout):
+        deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        while b"\n" not in self._buf:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise ProbeError("probe did not answer in time")
+            r, _, _ = select.select([fd], [], [], left)
+            if r:
+                chunk = os.read(fd, 1 << 20)
+                if not chunk:
+                    raise ProbeError("probe exited")
+                self._buf += chunk
+        line, self._buf = self._buf.split(b"\n", 1)
+        return line.decode("latin-1")
+
+    def call(self, *args, timeout=20):
+        self.proc.stdin.write(("\t".join(str(a) for a in args) + "\n").encode("latin-1"))
+        self.proc.stdin.flush()
+        raw = self._readline(timeout)
+        try:
+            answer = json.loads(raw)
+        except ValueError:
+            raise ProbeError(f"{args}: bad answer {raw[:300]!r}")
+        if isinstance(answer, dict) and "error" in answer:
+            raise ProbeError(f"{args}: {answer['error']}")
+        return answer
+
+    def find(self, cls="-", caption="-"):
+        return self.call("find", cls, caption)["hwnd"]
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.proc.stdin.write(b"quit\n")
+                self.proc.stdin.flush()
+                self.proc.wait(10)
+            except (OSError, subprocess.TimeoutExpired):
+                self.proc.kill()
+                self.proc.wait()
+
+
+# ---- X input ----
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=30)
+
+
+def screenshot(path):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=30,
+                   stderr=subprocess.DEVNULL)
+    return path
+
+
+# ---- the program ----
+
+
+class Morvane:
+    """One running Morvane.exe and the probe that watches it."""
+
+    def __init__(self, probe, exe=None):
+        self.probe = probe
+        self.layout = read_layout("Main")
+        self.proc = subprocess.Popen(["wine", exe or env_path("MORVANE_EXE")],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.hwnd = wait_for(lambda: self._visible_main(), 30, "the main window")
+        self.win_pid = probe.call("pid", self.hwnd)["pid"]
+        # The first paint and FormResize have happened once the window answers.
+        self.wait_idle()
+
+    def _visible_main(self):
+        h = self.probe.find(MAIN_CLASS, MAIN_CAPTION)
+        if h and self.probe.call("clientrect", h)["client"][2] > 0:
+            return h
+        return 0
+
+    # -- reading --
+
+    def id_of(self, name):
+        return layout_id(self.layout, name)
+
+    def tree(self):
+        return self.probe.call("tree", self.hwnd)["windows"]
+
+    def control(self, name_or_id):
+        cid = self.id_of(name_or_id) if isinstance(name_or_id, str) else name_or_id
+        for w in self.tree():
+            if w["id"] == cid and w["hwnd"] != self.hwnd:
+                return w
+        raise ProbeError(f"no control with id {cid}")
+
+    def hwnd_of(self, name):
+        return self.control(name)["hwnd"]
+
+    def pane_text(self):
+        return self.probe.call("text", self.hwnd_of("OutputWindow"))["text"]
+
+    def pane_lines(self):
+        text = self.pane_text()
+        return text.split("\r\n") if text else []
+
+    def combo(self):
+        return self.probe.call("combo", self.hwnd_of("QueryItem"))
+
+    def focus(self):
+        return self.probe.call("focus", self.hwnd)
+
+    def client(self, hwnd=None):
+        return self.probe.call("clientrect", hwnd or self.hwnd)
+
+    def alive(self):
+        return self.proc.poll() is None and self.probe.find(MAIN_CLASS, MAIN_CAPTION) == self.hwnd
+
+    def wait_idle(self, timeout=10):
+        """Best effort: input sent so far has been handled. Tests still wait
+        for what they expect to see."""
+        wait_for(lambda: not self.alive() or self.probe.call("idle", self.hwnd)["ok"], timeout,
+                 "the window to answer")
+
+    def wait_pane_ends(self, last=END, timeout=15):
+        return wait_for(lambda: (lambda l: l if l and l[-1] == last else None)(self.pane_lines()),
+                        timeout, f"pane ending with {last!r}")
+
+    def message_boxes(self):
+        return [d for d in self.probe.call("msgbox")["dialogs"] if d["pid"] == self.win_pid]
+
+    def wait_message_box(self, timeout=15):
+        return wait_for(lambda: self.message_boxes() and self.message_boxes()[0], timeout,
+                        "a message box")
+
+    # -- acting --
+
+    def click(self, name, x=None, y=None, button=1):
+        """Clicks a control at client coordinates (its centre by default)."""
+        c = self.control(name)
+        cx = c["client_origin"][0] + (c["client"][2] // 2 if x is None else x)
+        cy = c["client_origin"][1] + (c["client"][3] // 2 if y is None else y)
+        self.click_screen(cx, cy, button)
+
+    def click_screen(self, x, y, button=1):
+        xdotool("mousemove", "--sync", x, y)
+        xdotool("click", button)
+        self.wait_idle()
+
+    def type(self, text):
+        xdotool("type", "--delay", 15, "--", text)
+        self.wait_idle()
+
+    def key(self, *keys):
+        for k in keys:
+            xdotool("key", "--delay", 15, k)
+        self.wait_idle()
+
+    def set_query(self, text):
+        """Clicks into the query box, replaces its text with `text`."""
+        self.click("QueryItem", x=20)
+        self.key("ctrl+a", "BackSpace")
+        if text:
+            self.type(text)
+        wait_for(lambda: self.combo()["text"] == text, 5, f"query box text {text!r}")
+
+    def choose(self, group, index):
+        """Clicks radio button `index` of a radio group (ids <group id>1, <group id>2)."""
+        self.click(self.id_of(group) * 10 + 1 + index, x=8)
+
+    def lookup(self, text, function=None, server=None, wait_end=True):
+        if function is not None:
+            self.choose("LookFunction", function)
+        if server is not None:
+            self.choose("QueryServer", server)
+        self.set_query(text)
+        self.key("Return")
+        if wait_end:
+            return self.wait_pane_ends()
+        return None
+
+    def close_window(self):
+        """Alt+F4 to the main window, as a user without a window manager's close box."""
+        self.click("Label1")
+        self.key("alt+F4")
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class E2ETestCase(unittest.TestCase):
+    """Starts the probe once per class and a fresh Morvane per test; saves a
+    screenshot of every failing test (and of those that ask for one)."""
+
+    probe = None
+
+    @classmethod
+    def setUpClass(cls):
+        if os.environ.get("MORVANE_SANDBOX") != "1":
+            raise unittest.SkipTest("end-to-end tests run inside tests/fixtures/sandbox.sh")
+        cls.artifacts = os.environ.get("MORVANE_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts"))
+        cls.probe = Probe()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.probe:
+            cls.probe.close()
+
+    def setUp(self):
+        self.servers = []
+        self.app = self.start_app()
+
+    def start_app(self):
+        app = Morvane(self.probe)
+        self.addCleanup(app.kill)
+        return app
+
+    def serve(self, server):
+        self.servers.append(server.start())
+        self.addCleanup(server.stop)
+        return server
+
+    def shot(self, label):
+        name = f"{self.id().split('.', 1)[-1]}-{label}.png".replace("/", "_")
+        return screenshot(os.path.join(self.artifacts, name))
+
+    def tearDown(self):
+        # tearDown runs before the cleanups end the program: the screen still
+        # shows the moment of the failure.
+        if self._failed():
+            try:
+                self.shot("failed")
+            except (OSError, subprocess.SubprocessError):
+                pass
+
+    def _failed(self):
+        result = getattr(self._outcome, "result", None)
+        if result is None:
+            return False
+        # Failures reach the result as they happen (subtests carry test_case).
+        return any(getattr(t, "test_case", t) is self for t, _ in result.failures + result.errors)

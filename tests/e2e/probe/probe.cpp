@@ -1,0 +1,368 @@
+// Reads the window state of another process for the end-to-end tests. It runs
+// for the whole test and answers one command line on stdin with one JSON line
+// on stdout, because starting a Windows program under Wine costs ~0.3 s.
+//
+// Arguments are separated by tabs, so captions may hold spaces:
+//   find <class|-> <caption|->   top-level window -> {"hwnd":N}
+//   tree <hwnd>                  the window and all descendants
+//   text <hwnd>                  WM_GETTEXT of one window
+//   lines <hwnd>                 EM_GETLINECOUNT of a text control
+//   focus <hwnd>                 focused window of the thread owning <hwnd>
+//   combo <hwnd>                 combo box items, edit text, drop-down state
+//   clientrect <hwnd>            client rect, its screen origin, window rect
+//   pid <hwnd>                   owning process id
+//   gui <pid>                    handle count, GDI/USER objects, memory
+//   msgbox                       visible top-level dialogs (#32770)
+//   ping <hwnd>                  SendMessageTimeout round trip in ms
+//   idle <hwnd>                  waits until the owning thread has drained its queue
+//   quit
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kTimeoutMs = 5000;
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            // Bytes as code points 0..255: the tests decode the text as Latin-1.
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+HWND toHwnd(const std::string& s) {
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoul(s.c_str(), nullptr, 0)));
+}
+
+std::string num(HWND h) {
+    return std::to_string(reinterpret_cast<uintptr_t>(h));
+}
+
+std::string className(HWND h) {
+    char buf[256] = {};
+    GetClassNameA(h, buf, sizeof buf);
+    return buf;
+}
+
+// Text of any window, however long; cross-process WM_GETTEXT is marshalled.
+std::string windowText(HWND h) {
+    DWORD_PTR len = 0;
+    if (!SendMessageTimeoutA(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &len))
+        return {};
+    std::string buf(len + 1, '\0');
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutA(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                             SMTO_ABORTIFHUNG, kTimeoutMs, &got))
+        return {};
+    buf.resize(got < buf.size() ? got : buf.size() - 1);
+    return buf;
+}
+
+LRESULT sendTimeout(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    DWORD_PTR r = 0;
+    if (!SendMessageTimeoutA(h, msg, w, l, SMTO_ABORTIFHUNG, kTimeoutMs, &r)) return CB_ERR;
+    return static_cast<LRESULT>(r);
+}
+
+std::string rectJson(const RECT& r) {
+    std::ostringstream o;
+    o << "[" << r.left << "," << r.top << "," << r.right - r.left << "," << r.bottom - r.top << "]";
+    return o.str();
+}
+
+// Window rect in the parent's client coordinates (screen coordinates at the top).
+RECT rectInParent(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    HWND parent = GetAncestor(h, GA_PARENT);
+    if (parent && parent != GetDesktopWindow())
+        MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::string windowJson(HWND h) {
+    RECT screen{};
+    GetWindowRect(h, &screen);
+    RECT client{};
+    GetClientRect(h, &client);
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    HWND parent = GetAncestor(h, GA_PARENT);
+    std::ostringstream o;
+    o << "{\"hwnd\":" << num(h)
+      << ",\"parent\":" << num(parent == GetDesktopWindow() ? nullptr : parent)
+      << ",\"class\":" << jsonString(className(h)) << ",\"text\":" << jsonString(windowText(h))
+      << ",\"id\":" << GetWindowLongPtrA(h, GWLP_ID) << ",\"rect\":" << rectJson(rectInParent(h))
+      << ",\"screen\":" << rectJson(screen) << ",\"client\":" << rectJson(client)
+      << ",\"client_origin\":[" << origin.x << "," << origin.y << "]"
+      << ",\"visible\":" << (IsWindowVisible(h) ? "true" : "false")
+      << ",\"enabled\":" << (IsWindowEnabled(h) ? "true" : "false")
+      << ",\"style\":" << static_cast<unsigned long>(GetWindowLongA(h, GWL_STYLE))
+      << ",\"exstyle\":" << static_cast<unsigned long>(GetWindowLongA(h, GWL_EXSTYLE));
+    if (className(h) == "Button") o << ",\"checked\":" << sendTimeout(h, BM_GETCHECK, 0, 0);
+    o << "}";
+    return o.str();
+}
+
+void collect(HWND h, std::vector<HWND>& out) {
+    out.push_back(h);
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        collect(c, out);
+}
+
+std::string cmdTree(HWND root) {
+    if (!IsWindow(root)) return "{\"error\":\"no such window\"}";
+    std::vector<HWND> all;
+    collect(root, all);
+    std::string out = "{\"windows\":[";
+    for (size_t i = 0; i < all.size(); ++i)
+        out += (i ? "," : "") + windowJson(all[i]);
+    return out + "]}";
+}
+
+std::string cmdFind(const std::string& cls, const std::string& caption) {
+    HWND h =
+        FindWindowA(cls == "-" ? nullptr : cls.c_str(), caption == "-" ? nullptr : caption.c_str());
+    return "{\"hwnd\":" + num(h) + "}";
+}
+
+std::string cmdFocus(HWND h) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    DWORD tid = GetWindowThreadProcessId(h, nullptr);
+    if (!tid || !GetGUIThreadInfo(tid, &info)) return "{\"error\":\"no thread info\"}";
+    HWND f = info.hwndFocus;
+    return "{\"hwnd\":" + num(f) +
+           ",\"id\":" + std::to_string(f ? GetWindowLongPtrA(f, GWLP_ID) : 0) +
+           ",\"class\":" + jsonString(f ? className(f) : "") +
+           ",\"active\":" + num(info.hwndActive) +
+           ",\"parent\":" + num(f ? GetParent(f) : nullptr) + "}";
+}
+
+// Under Wine a cross-process CB_GETLBTEXT comes back as UTF-16 even when sent
+// as ANSI, so ask for wide text with room for it and convert.
+std::string comboItem(HWND h, LRESULT i) {
+    DWORD_PTR len = 0;
+    if (!SendMessageTimeoutW(h, CB_GETLBTEXTLEN, i, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &len) ||
+        static_cast<LRESULT>(len) == CB_ERR)
+        return {};
+    std::wstring wide(len + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(h, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide.data()), SMTO_ABORTIFHUNG,
+                        kTimeoutMs, &got);
+    wide.resize(wcsnlen(wide.c_str(), wide.size()));
+    std::string out(wide.size() * 2 + 1, '\0');
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(),
+                                static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(n > 0 ? n : 0);
+    return out;
+}
+
+std::string cmdCombo(HWND h) {
+    LRESULT count = sendTimeout(h, CB_GETCOUNT, 0, 0);
+    std::string items = "[";
+    for (LRESULT i = 0; i < count; ++i)
+        items += (i ? "," : "") + jsonString(comboItem(h, i));
+    items += "]";
+    return "{\"count\":" + std::to_string(count) + ",\"items\":" + items +
+           ",\"text\":" + jsonString(windowText(h)) +
+           ",\"dropped\":" + (sendTimeout(h, CB_GETDROPPEDSTATE, 0, 0) == TRUE ? "true" : "false") +
+           ",\"enabled\":" + (IsWindowEnabled(h) ? "true" : "false") + "}";
+}
+
+std::string cmdClientRect(HWND h) {
+    RECT client{};
+    GetClientRect(h, &client);
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    RECT window{};
+    GetWindowRect(h, &window);
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(h, &wp);
+    return "{\"client\":" + rectJson(client) + ",\"origin\":[" + std::to_string(origin.x) + "," +
+           std::to_string(origin.y) + "],\"window\":" + rectJson(window) +
+           ",\"show\":" + std::to_string(wp.showCmd) +
+           ",\"zoomed\":" + (IsZoomed(h) ? "true" : "false") +
+           ",\"iconic\":" + (IsIconic(h) ? "true" : "false") + "}";
+}
+
+std::string cmdPid(HWND h) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    return "{\"pid\":" + std::to_string(pid) + "}";
+}
+
+std::string cmdGui(DWORD pid) {
+    HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!p) return "{\"error\":\"cannot open process\"}";
+    DWORD handles = 0;
+    GetProcessHandleCount(p, &handles);
+    PROCESS_MEMORY_COUNTERS mem{};
+    mem.cb = sizeof mem;
+    GetProcessMemoryInfo(p, &mem, sizeof mem);
+    std::ostringstream o;
+    o << "{\"handles\":" << handles << ",\"gdi\":" << GetGuiResources(p, GR_GDIOBJECTS)
+      << ",\"user\":" << GetGuiResources(p, GR_USEROBJECTS)
+      << ",\"working_set\":" << mem.WorkingSetSize << ",\"pagefile\":" << mem.PagefileUsage << "}";
+    CloseHandle(p);
+    return o.str();
+}
+
+struct Dialogs {
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectDialog(HWND h, LPARAM lp) {
+    if (IsWindowVisible(h) && className(h) == "#32770")
+        reinterpret_cast<Dialogs*>(lp)->found.push_back(h);
+    return TRUE;
+}
+
+// The icon a message box shows, named after the system icon it matches.
+std::string iconName(HWND iconStatic) {
+    HICON shown = reinterpret_cast<HICON>(sendTimeout(iconStatic, STM_GETICON, 0, 0));
+    if (!shown || shown == reinterpret_cast<HICON>(CB_ERR)) return "";
+    struct Known {
+        LPCSTR id;
+        const char* name;
+    };
+    const Known known[] = {{IDI_HAND, "stop"},
+                           {IDI_EXCLAMATION, "exclamation"},
+                           {IDI_ASTERISK, "information"},
+                           {IDI_QUESTION, "question"}};
+    for (const auto& k : known)
+        if (LoadIconA(nullptr, k.id) == shown) return k.name;
+    return "other";
+}
+
+std::string dialogJson(HWND h) {
+    std::string texts = "[", buttons = "[", icon;
+    bool firstText = true, firstButton = true;
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        std::string cls = className(c);
+        LONG style = GetWindowLongA(c, GWL_STYLE);
+        if (cls == "Static" && (style & SS_TYPEMASK) == SS_ICON) {
+            icon = iconName(c);
+        } else if (cls == "Static") {
+            texts += (firstText ? "" : ",") + jsonString(windowText(c));
+            firstText = false;
+        } else if (cls == "Button") {
+            buttons += (firstButton ? "" : ",") + std::string("{\"text\":") +
+                       jsonString(windowText(c)) +
+                       ",\"id\":" + std::to_string(GetWindowLongPtrA(c, GWLP_ID)) + "}";
+            firstButton = false;
+        }
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    return "{\"hwnd\":" + num(h) + ",\"caption\":" + jsonString(windowText(h)) +
+           ",\"texts\":" + texts + "],\"buttons\":" + buttons + "],\"icon\":" + jsonString(icon) +
+           ",\"owner\":" + num(GetWindow(h, GW_OWNER)) + ",\"pid\":" + std::to_string(pid) + "}";
+}
+
+std::string cmdMsgbox() {
+    Dialogs d;
+    EnumWindows(collectDialog, reinterpret_cast<LPARAM>(&d));
+    std::string out = "{\"dialogs\":[";
+    for (size_t i = 0; i < d.found.size(); ++i)
+        out += (i ? "," : "") + dialogJson(d.found[i]);
+    return out + "]}";
+}
+
+std::string cmdPing(HWND h) {
+    LARGE_INTEGER freq, t0, t1;
+    QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&t0);
+    DWORD_PTR r = 0;
+    BOOL ok = SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &r) != 0;
+    QueryPerformanceCounter(&t1);
+    double ms = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) /
+                static_cast<double>(freq.QuadPart);
+    return "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"ms\":" + std::to_string(ms) + "}";
+}
+
+// Input from X reaches the program as posted messages; a sent message is
+// handled before them, so a round trip alone proves little. Wait for the
+// process to sit idle in its message loop around a round trip as well.
+std::string cmdIdle(HWND h) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!p) return "{\"ok\":false}";
+    DWORD_PTR r = 0;
+    bool ok = WaitForInputIdle(p, kTimeoutMs) == 0 &&
+              SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &r) &&
+              WaitForInputIdle(p, kTimeoutMs) == 0;
+    CloseHandle(p);
+    return "{\"ok\":" + std::string(ok ? "true" : "false") + "}";
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : line) {
+        if (c == '\t') {
+            out.push_back(cur);
+            cur.clear();
+        } else if (c != '\r') {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::string dispatch(const std::vector<std::string>& a) {
+    const std::string& cmd = a[0];
+    auto arg = [&](size_t i) { return i < a.size() ? a[i] : std::string("-"); };
+    if (cmd == "find") return cmdFind(arg(1), arg(2));
+    if (cmd == "tree") return cmdTree(toHwnd(arg(1)));
+    if (cmd == "text") return "{\"text\":" + jsonString(windowText(toHwnd(arg(1)))) + "}";
+    if (cmd == "lines")
+        return "{\"count\":" + std::to_string(sendTimeout(toHwnd(arg(1)), EM_GETLINECOUNT, 0, 0)) +
+               "}";
+    if (cmd == "focus") return cmdFocus(toHwnd(arg(1)));
+    if (cmd == "combo") return cmdCombo(toHwnd(arg(1)));
+    if (cmd == "clientrect") return cmdClientRect(toHwnd(arg(1)));
+    if (cmd == "pid") return cmdPid(toHwnd(arg(1)));
+    if (cmd == "gui") return cmdGui(std::strtoul(arg(1).c_str(), nullptr, 0));
+    if (cmd == "msgbox") return cmdMsgbox();
+    if (cmd == "idle") return cmdIdle(toHwnd(arg(1)));
+    if (cmd == "ping") return cmdPing(toHwnd(arg(1)));
+    return "{\"error\":" + jsonString("unknown command " + cmd) + "}";
+}
+
+} // namespace
+
+int main() {
+    std::ios::sync_with_stdio(false);
+    std::string line;
+    std::cout << "{\"ready\":true}" << std::endl;
+    while (std::getline(std::cin, line)) {
+        auto args = splitTabs(line);
+        if (args[0] == "quit") break;
+        std::cout << dispatch(args) << std::endl;
+    }
+    return 0;
+}
