@@ -61,12 +61,16 @@ template <class F> void LineSplitter::feed(const char* data, std::size_t size, F
 }
 
 template <class F> void LineSplitter::close(F&& onPiece) {
-    if (!pending_.empty()) {
-        std::string rest;
-        rest.swap(pending_);
-        matched_ = 0;
-        onPiece(std::string_view(rest), false);
+    std::string rest;
+    rest.swap(pending_);
+    matched_ = 0;
+    std::string_view left(rest);
+    // The start of a longer separator may have held back more than maxLineLength bytes.
+    while (maxLineLength_ != 0 && left.size() > maxLineLength_) {
+        onPiece(left.substr(0, maxLineLength_), false);
+        left.remove_prefix(maxLineLength_);
     }
+    if (!left.empty()) onPiece(left, false);
 }
 
 } // namespace core

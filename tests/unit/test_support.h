@@ -85,6 +85,9 @@ inline std::vector<Piece> referenceSplit(std::string_view input, std::string_vie
             current.erase(0, maxLength);
         }
     }
+    // Bytes held back as a possible separator start may add up to more than maxLength.
+    for (; maxLength != 0 && current.size() > maxLength; current.erase(0, maxLength))
+        pieces.push_back({current.substr(0, maxLength), false});
     if (!current.empty()) pieces.push_back({current, false});
     return pieces;
 }

@@ -1,0 +1,183 @@
+// One libFuzzer target for the core: the first byte picks what is exercised.
+#include "core/layout_data.h"
+#include "core/line_splitter.h"
+#include "core/page_layout.h"
+#include "core/text.h"
+#include "test_support.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::Piece;
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+void fuzzSplitter(FuzzedDataProvider& in) {
+    static const std::string separators[] = {"\n", "\r\n", "", "aab", std::string(1, '\0')};
+    const auto kind = in.ConsumeIntegralInRange<std::size_t>(0, std::size(separators));
+    const std::string separator = kind < std::size(separators)
+                                      ? separators[kind]
+                                      : in.ConsumeBytesAsString(in.ConsumeIntegralInRange(1, 4));
+    const auto limitKind = in.ConsumeIntegralInRange(0, 3);
+    const std::size_t maxLength = limitKind == 0   ? 0
+                                  : limitKind == 1 ? 2048
+                                                   : in.ConsumeIntegralInRange<std::size_t>(1, 64);
+    std::minstd_rand chunking(in.ConsumeIntegral<std::uint32_t>());
+    const std::string input = in.ConsumeRemainingBytesAsString();
+
+    core::LineSplitter splitter(separator, maxLength);
+    std::vector<Piece> pieces;
+    const auto onPiece = [&](std::string_view text, bool eol) {
+        pieces.push_back({std::string(text), eol});
+    };
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t size = std::min<std::size_t>(chunking() % 40, input.size() - at);
+        splitter.feed(input.data() + at, size, onPiece);
+        at += size;
+    }
+    splitter.close(onPiece);
+
+    std::string joined;
+    for (const Piece& p : pieces) {
+        joined += p.text;
+        if (p.eol) joined += separator;
+        check(maxLength == 0 || p.text.size() <= maxLength, "piece longer than the limit");
+    }
+    check(joined == input, "pieces do not add up to the input");
+    check(pieces == testing_support::referenceSplit(input, separator, maxLength),
+          "pieces differ from the reference");
+}
+
+bool isTrimmed(std::string_view s) {
+    return s.empty() || (static_cast<unsigned char>(s.front()) >= 33 &&
+                         static_cast<unsigned char>(s.back()) >= 33);
+}
+
+void fuzzText(FuzzedDataProvider& in) {
+    const std::string text = in.ConsumeRemainingBytesAsString();
+
+    const std::string trimmed = core::trimControl(text);
+    check(isTrimmed(trimmed), "trim left a control byte at an end");
+    check(text.find(trimmed) != std::string::npos, "trim result is not part of the text");
+    check(core::trimControl(trimmed) == trimmed, "trim is not idempotent");
+
+    const core::FingerParts parts = core::splitFingerQuery(text);
+    check(parts.query == trimmed, "query is not the trimmed text");
+    const std::size_t at = trimmed.find('@');
+    if (at == std::string::npos) {
+        check(parts.user == trimmed && parts.host.empty(), "split without @");
+    } else {
+        check(parts.user == core::trimControl(trimmed.substr(0, at)), "user part");
+        check(parts.host == core::trimControl(trimmed.substr(at + 1)), "host part");
+    }
+    check(isTrimmed(parts.user) && isTrimmed(parts.host), "parts not trimmed");
+
+    const std::string wire = core::wireLine(text);
+    check(wire.size() >= 2 && wire.ends_with("\r\n"), "wire line end");
+    const std::string_view body(wire.data(), wire.size() - 2);
+    check(body.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos,
+          "second line on the wire");
+    check(std::string_view(text).starts_with(body), "wire line is not a prefix");
+
+    const std::string_view pane = core::paneLine(text);
+    check(std::string_view(text).starts_with(pane) && text.size() - pane.size() <= 1, "pane line");
+}
+
+void fuzzPageLayout(FuzzedDataProvider& in) {
+    const int width = in.ConsumeIntegralInRange(1, 400);
+    const int height = in.ConsumeIntegralInRange(1, 800);
+    const int charHeight = in.ConsumeIntegralInRange(2, 40);
+    const int widest = in.ConsumeIntegralInRange(0, 500);
+    const auto factor = in.ConsumeIntegral<std::uint8_t>();
+    testing_support::FixedMetrics metrics(1, charHeight);
+    metrics.setAverage(in.ConsumeIntegralInRange(0, 20));
+    for (int c = 0; c < 256; ++c)
+        metrics.setWidth(static_cast<char>(c), (c * factor + 7) % (widest + 1));
+    const std::string text = in.ConsumeRemainingBytesAsString();
+
+    testing_support::RecordingSink sink;
+    core::PageLayout layout(metrics, sink, width, height);
+    std::string expected;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line(text.data() + start, end - start);
+        layout.writeLine(line);
+        for (char c : line)
+            if (c != '\t' && c != '\f' && c != '\r')
+                expected += c == '\0' ? core::nulPlaceholder : c;
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+
+    std::string printed;
+    int lastPage = 0;
+    for (const auto& out : sink.outs) {
+        printed += out.text;
+        check(!out.text.empty(), "empty text out");
+        check(out.page >= lastPage, "pages out of order");
+        lastPage = out.page;
+        check(out.x >= 0 && (out.x + metrics.textWidth(out.text) <= width ||
+                             (out.x == 0 && out.text.size() == 1)),
+              "text beyond the right edge");
+        check(out.y >= 0 && (out.y == 0 || out.y + charHeight + 2 <= height),
+              "text below the page");
+    }
+    check(printed == expected, "printed text differs from the input");
+    check(sink.pages <= layout.page(), "more pages begun than reached");
+}
+
+void fuzzLayoutData(FuzzedDataProvider& in) {
+    const std::string text = in.ConsumeRemainingBytesAsString();
+    try {
+        const auto data = core::LayoutData::parse(text);
+        for (const auto& section : data.sections()) {
+            check(&data.section(section.name) == &section, "section lookup");
+            for (const auto& [key, value] : section.values) {
+                check(section.text(key) == value, "value lookup");
+                try {
+                    section.number(key);
+                } catch (const core::LayoutError&) {
+                }
+                try {
+                    section.numbers(key, 4);
+                } catch (const core::LayoutError&) {
+                }
+            }
+        }
+    } catch (const core::LayoutError&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    switch (in.ConsumeIntegral<std::uint8_t>() % 4) {
+    case 0:
+        fuzzSplitter(in);
+        break;
+    case 1:
+        fuzzText(in);
+        break;
+    case 2:
+        fuzzPageLayout(in);
+        break;
+    default:
+        fuzzLayoutData(in);
+        break;
+    }
+    return 0;
+}
