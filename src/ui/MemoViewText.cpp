@@ -1,0 +1,82 @@
+#include "MemoViewText.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+
+namespace ui::memo {
+namespace {
+
+constexpr std::string_view lineBreak = "\r\n";
+
+char shown(char c) {
+    return c == '\0' ? core::nulPlaceholder : c;
+}
+
+// Copies up to max bytes of text, placeholder for NUL; returns the count.
+std::size_t put(std::string_view text, char* out, std::size_t max) {
+    const std::size_t n = std::min(text.size(), max);
+    std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), out, shown);
+    return n;
+}
+
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\0';
+}
+
+} // namespace
+
+std::size_t joinedLength(const core::LineStore& lines) {
+    const std::size_t n = lines.count();
+    return n == 0 ? 0 : lines.textBytes() + lineBreak.size() * (n - 1);
+}
+
+std::size_t copyJoined(const core::LineStore& lines, char* out, std::size_t max) {
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < lines.count() && done < max; ++i) {
+        if (i > 0) done += put(lineBreak, out + done, max - done);
+        done += put(lines.line(i), out + done, max - done);
+    }
+    return done;
+}
+
+std::string joinedRange(const core::LineStore& lines, Pos from, Pos to) {
+    std::string text;
+    for (std::size_t i = from.line; i <= to.line && i < lines.count(); ++i) {
+        const std::string_view line = lines.line(i);
+        const std::size_t begin = i == from.line ? std::min(from.column, line.size()) : 0;
+        const std::size_t end = i == to.line ? std::min(to.column, line.size()) : line.size();
+        if (i > from.line) text += lineBreak;
+        const std::size_t at = text.size();
+        text.append(line.substr(begin, end > begin ? end - begin : 0));
+        std::replace(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '\0',
+                     core::nulPlaceholder);
+    }
+    return text;
+}
+
+std::size_t joinedOffset(const core::LineStore& lines, Pos p) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < p.line && i < lines.count(); ++i)
+        offset += lines.line(i).size() + lineBreak.size();
+    return offset + p.column;
+}
+
+std::size_t copyLine(std::string_view line, char* out, std::size_t max) {
+    return put(line, out, max);
+}
+
+std::pair<std::size_t, std::size_t> wordAt(std::string_view line, std::size_t column) {
+    if (line.empty()) return {0, 0};
+    const std::size_t at = std::min(column, line.size() - 1);
+    const bool kind = blank(line[at]);
+    std::size_t begin = at;
+    while (begin > 0 && blank(line[begin - 1]) == kind)
+        --begin;
+    std::size_t end = at + 1;
+    while (end < line.size() && blank(line[end]) == kind)
+        ++end;
+    return {begin, end};
+}
+
+} // namespace ui::memo

@@ -1,0 +1,34 @@
+#pragma once
+// The pane's lines as an edit control shows them to the outside: joined by
+// CR LF (none after the last line), NUL bytes as the placeholder character.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/line_store.h"
+
+namespace ui::memo {
+
+// A caret or selection end: line index and byte column within the line.
+struct Pos {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    friend auto operator<=>(const Pos&, const Pos&) = default;
+};
+
+std::size_t joinedLength(const core::LineStore& lines);
+// Writes the first min(max, joinedLength) characters; returns how many.
+std::size_t copyJoined(const core::LineStore& lines, char* out, std::size_t max);
+// The text between two positions (from <= to).
+std::string joinedRange(const core::LineStore& lines, Pos from, Pos to);
+// Character offset of a position in the joined text.
+std::size_t joinedOffset(const core::LineStore& lines, Pos p);
+// Copies a line for EM_GETLINE: at most max bytes, NUL bytes as the placeholder.
+std::size_t copyLine(std::string_view line, char* out, std::size_t max);
+
+// The run of word or of blank bytes around `column` (a double-click's selection).
+// Words are split only by spaces, tabs and NULs, so a host name or address is one word.
+std::pair<std::size_t, std::size_t> wordAt(std::string_view line, std::size_t column);
+
+} // namespace ui::memo

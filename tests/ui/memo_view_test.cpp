@@ -1,0 +1,436 @@
+// The output pane view in a real window under Wine: what it tells the outside,
+// how it scrolls and follows the output, selection, clipboard and context menu.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_window.h"
+
+namespace {
+
+using namespace std::string_literals;
+using namespace memo_test;
+
+constexpr char dot = '\xB7'; // core::nulPlaceholder
+
+class MemoViewTest : public ::testing::Test {
+  protected:
+    TestWindow win;
+    HWND memo() const { return win.memo(); }
+    void append(const std::vector<std::string>& lines) {
+        for (const auto& l : lines)
+            win.view().Append(l);
+    }
+    void appendNumbered(int n) {
+        for (int i = 0; i < n; ++i)
+            win.view().Append("line " + std::to_string(i));
+    }
+    int rows() {
+        pump();
+        return static_cast<int>(scrollInfo(memo(), SB_VERT).nPage);
+    }
+    int lineHeight() {
+        HDC dc = GetDC(memo());
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(memo(), dc);
+        return tm.tmHeight;
+    }
+    std::pair<DWORD, DWORD> selection() {
+        DWORD a = 99, b = 99;
+        send(memo(), EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+        return {a, b};
+    }
+    // Empties the clipboard first, so a copy that does nothing shows as "".
+    std::string copied(int copyKey = 'C') {
+        OpenClipboard(nullptr);
+        EmptyClipboard();
+        CloseClipboard();
+        press(memo(), copyKey, {VK_CONTROL});
+        return clipboardText();
+    }
+};
+
+TEST_F(MemoViewTest, LooksLikeAReadOnlyEditToTheOutside) {
+    char name[32] = {};
+    GetClassNameA(memo(), name, sizeof name);
+    EXPECT_STREQ(name, "TMemo");
+    const auto style = static_cast<DWORD>(GetWindowLongA(memo(), GWL_STYLE));
+    for (DWORD bit : {DWORD{WS_CHILD}, DWORD{WS_VISIBLE}, DWORD{WS_TABSTOP}, DWORD{WS_VSCROLL},
+                      DWORD{WS_HSCROLL}, DWORD{ES_MULTILINE}, DWORD{ES_READONLY}})
+        EXPECT_EQ(style & bit, bit) << std::hex << bit;
+    // Arrows and characters, but Tab must reach the next control of the form.
+    EXPECT_EQ(send(memo(), WM_GETDLGCODE), DLGC_WANTARROWS | DLGC_WANTCHARS);
+}
+
+TEST_F(MemoViewTest, TextMessagesMatchTheLines) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string joined;
+    } cases[] = {
+        {"empty pane", {}, ""},
+        {"one line", {"abc"}, "abc"},
+        {"empty lines kept, no break after the last", {"", "x", ""}, "\r\nx\r\n"},
+        {"NUL bytes shown, rest of line kept", {"a\0b"s, "\0"s}, "a\xB7"s + "b\r\n\xB7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        win.view().Clear();
+        append(c.lines);
+        const auto len = static_cast<std::size_t>(send(memo(), WM_GETTEXTLENGTH));
+        EXPECT_EQ(len, c.joined.size());
+        EXPECT_EQ(send(memo(), EM_GETLINECOUNT), std::max<LRESULT>(1, c.lines.size()));
+        // Every buffer size from none to more than enough: truncated, NUL-terminated.
+        for (std::size_t size = 0; size <= len + 2; ++size) {
+            std::string buf(size + 4, '#');
+            const auto n = static_cast<std::size_t>(
+                send(memo(), WM_GETTEXT, size, reinterpret_cast<LPARAM>(buf.data())));
+            const std::size_t want = size == 0 ? 0 : std::min(size - 1, len);
+            ASSERT_EQ(n, want) << "size " << size;
+            EXPECT_EQ(buf.substr(0, n), c.joined.substr(0, n)) << "size " << size;
+            EXPECT_EQ(buf[n], size == 0 ? '#' : '\0') << "size " << size;
+            EXPECT_EQ(buf[size], '#') << "wrote past the buffer, size " << size;
+        }
+    }
+}
+
+TEST_F(MemoViewTest, GetLineCopiesOneLineWithoutTerminator) {
+    append({"first", "se\0cond"s});
+    char buf[16];
+    const auto getLine = [&](WPARAM line, WORD size) {
+        std::fill(std::begin(buf), std::end(buf), '#');
+        std::memcpy(buf, &size, sizeof size);
+        const auto n = send(memo(), EM_GETLINE, line, reinterpret_cast<LPARAM>(buf));
+        return std::string(buf, static_cast<std::size_t>(n));
+    };
+    EXPECT_EQ(getLine(1, 10), "se"s + dot + "cond");
+    EXPECT_EQ(getLine(1, 3), "se"s + dot);
+    EXPECT_EQ(buf[3], '#');
+    EXPECT_EQ(getLine(2, 10), "");
+}
+
+TEST_F(MemoViewTest, ScrollPositionsPast16Bits) {
+    appendNumbered(100'000);
+    const int page = rows();
+    const int bottom = 100'000 - page;
+    SCROLLINFO si = scrollInfo(memo(), SB_VERT);
+    EXPECT_EQ(si.nMax, 99'999);
+    EXPECT_EQ(si.nPos, bottom);
+    EXPECT_EQ(firstVisible(memo()), bottom);
+
+    const struct {
+        const char* name;
+        int code;
+        int from;
+        int to;
+    } cases[] = {
+        {"top", SB_TOP, bottom, 0},
+        {"page down", SB_PAGEDOWN, 70'000, 70'000 + page},
+        {"line down", SB_LINEDOWN, 70'000, 70'001},
+        {"line up", SB_LINEUP, 70'000, 69'999},
+        {"page up", SB_PAGEUP, 70'000, 70'000 - page},
+        {"thumb position", SB_THUMBPOSITION, 70'000, 70'000},
+        {"bottom", SB_BOTTOM, 0, bottom},
+        {"line down at the bottom stays", SB_LINEDOWN, bottom, bottom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The thumb messages read the 32-bit track position, which outside a
+        // drag is the bar's position; HIWORD(wParam) would give 4464.
+        SCROLLINFO pos{};
+        pos.cbSize = sizeof pos;
+        pos.fMask = SIF_POS;
+        pos.nPos = c.from;
+        SetScrollInfo(memo(), SB_VERT, &pos, FALSE);
+        send(memo(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c.from & 0xFFFF));
+        send(memo(), WM_VSCROLL, MAKEWPARAM(c.code, c.from & 0xFFFF));
+        pump();
+        EXPECT_EQ(firstVisible(memo()), c.to);
+        EXPECT_EQ(scrollInfo(memo(), SB_VERT).nPos, c.to);
+    }
+}
+
+TEST_F(MemoViewTest, FollowsTheEndUntilTheUserScrollsAway) {
+    appendNumbered(1000);
+    const int page = rows();
+    EXPECT_EQ(firstVisible(memo()), 1000 - page);
+    appendNumbered(10);
+    pump();
+    EXPECT_EQ(firstVisible(memo()), 1010 - page);
+
+    for (int i = 0; i < 5; ++i)
+        send(memo(), WM_VSCROLL, SB_LINEUP);
+    pump();
+    const int away = 1005 - page;
+    EXPECT_EQ(firstVisible(memo()), away);
+    appendNumbered(10);
+    pump();
+    EXPECT_EQ(firstVisible(memo()), away);
+    EXPECT_EQ(scrollInfo(memo(), SB_VERT).nMax, 1019);
+
+    send(memo(), WM_VSCROLL, SB_BOTTOM);
+    appendNumbered(10);
+    pump();
+    EXPECT_EQ(firstVisible(memo()), 1030 - page);
+
+    // A wheel turn down at the bottom while lines stream in keeps following.
+    appendNumbered(10);
+    send(memo(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)));
+    appendNumbered(10);
+    pump();
+    EXPECT_EQ(firstVisible(memo()), 1050 - page);
+}
+
+TEST_F(MemoViewTest, ASelectionStopsFollowing) {
+    appendNumbered(1000);
+    const int page = rows();
+    press(memo(), VK_END, {VK_CONTROL});
+    press(memo(), VK_HOME, {VK_SHIFT});
+    appendNumbered(10);
+    pump();
+    EXPECT_EQ(firstVisible(memo()), 1000 - page);
+    // The selection is where it was, not dragged along with the end.
+    EXPECT_EQ(copied(), "line 999");
+}
+
+TEST_F(MemoViewTest, CaretAtTheEndMovesWithTheEnd) {
+    append({"one"});
+    appendNumbered(3);
+    press(memo(), VK_HOME, {VK_SHIFT});
+    EXPECT_EQ(copied(), "line 2");
+}
+
+TEST_F(MemoViewTest, KeyboardSelectionIsCopiedAsText) {
+    append({"alpha", "beta\0gamma"s, "delta"});
+    using Keys = std::vector<std::pair<int, std::vector<int>>>; // key, keys held
+    const struct {
+        const char* name;
+        Keys keys;
+        std::string text;
+        int copyKey;
+    } cases[] = {
+        {"Shift+End",
+         {{VK_HOME, {VK_CONTROL}}, {VK_DOWN, {}}, {VK_END, {VK_SHIFT}}},
+         "beta"s + dot + "gamma",
+         'C'},
+        {"Ctrl+A", {{'A', {VK_CONTROL}}}, "alpha\r\nbeta"s + dot + "gamma\r\ndelta", 'C'},
+        {"Ctrl+Insert copies too",
+         {{'A', {VK_CONTROL}}},
+         "alpha\r\nbeta"s + dot + "gamma\r\ndelta",
+         VK_INSERT},
+        {"Shift+Down takes the line break",
+         {{VK_HOME, {VK_CONTROL}}, {VK_DOWN, {VK_SHIFT}}},
+         "alpha\r\n",
+         'C'},
+        {"Shift+Home at the end", {{VK_END, {VK_CONTROL}}, {VK_HOME, {VK_SHIFT}}}, "delta", 'C'},
+        {"Shift+Right twice",
+         {{VK_HOME, {VK_CONTROL}}, {VK_RIGHT, {VK_SHIFT}}, {VK_RIGHT, {VK_SHIFT}}},
+         "al",
+         'C'},
+        {"Shift+Left across a line break",
+         {{VK_HOME, {VK_CONTROL}}, {VK_DOWN, {}}, {VK_LEFT, {VK_SHIFT}}, {VK_LEFT, {VK_SHIFT}}},
+         "a\r\n",
+         'C'},
+        {"Ctrl+Shift+End",
+         {{VK_HOME, {VK_CONTROL}}, {VK_RIGHT, {}}, {VK_END, {VK_SHIFT, VK_CONTROL}}},
+         "lpha\r\nbeta"s + dot + "gamma\r\ndelta",
+         'C'},
+        {"a plain move drops the selection", {{'A', {VK_CONTROL}}, {VK_LEFT, {}}}, "", 'C'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [key, held] : c.keys) {
+            HeldKeys hold(held);
+            send(memo(), WM_KEYDOWN, static_cast<WPARAM>(key), 1);
+        }
+        EXPECT_EQ(copied(c.copyKey), c.text);
+    }
+    press(memo(), 'A', {VK_CONTROL});
+    EXPECT_EQ(selection(), std::make_pair(DWORD{0}, DWORD{24}));
+}
+
+TEST_F(MemoViewTest, MouseSelects) {
+    append({"alpha", "beta\0gamma"s, "Domain Name: EXAMPLE.COM"});
+    const int h = lineHeight();
+    const auto at = [&](int x, int row) { return MAKELPARAM(x, row * h + h / 2); };
+
+    send(memo(), WM_LBUTTONDOWN, MK_LBUTTON, at(0, 0));
+    EXPECT_EQ(GetFocus(), memo());
+    send(memo(), WM_MOUSEMOVE, MK_LBUTTON, at(395, 1));
+    send(memo(), WM_LBUTTONUP, 0, at(395, 1));
+    EXPECT_EQ(copied(), "alpha\r\nbeta"s + dot + "gamma");
+
+    send(memo(), WM_LBUTTONDOWN, MK_LBUTTON, at(395, 0));
+    send(memo(), WM_LBUTTONUP, 0, at(395, 0));
+    {
+        HeldKeys shift({VK_SHIFT});
+        send(memo(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at(395, 2));
+        send(memo(), WM_LBUTTONUP, MK_SHIFT, at(395, 2));
+    }
+    EXPECT_EQ(copied(), "\r\nbeta"s + dot + "gamma\r\nDomain Name: EXAMPLE.COM");
+
+    send(memo(), WM_LBUTTONDBLCLK, MK_LBUTTON, at(390, 2));
+    send(memo(), WM_LBUTTONUP, 0, at(390, 2));
+    EXPECT_EQ(copied(), "EXAMPLE.COM");
+}
+
+TEST_F(MemoViewTest, ClearResetsCaretSelectionAndView) {
+    appendNumbered(1000);
+    send(memo(), WM_VSCROLL, SB_TOP);
+    press(memo(), 'A', {VK_CONTROL});
+    win.view().Clear();
+    EXPECT_EQ(selection(), std::make_pair(DWORD{0}, DWORD{0}));
+    EXPECT_EQ(send(memo(), WM_GETTEXTLENGTH), 0);
+    EXPECT_EQ(send(memo(), EM_GETLINECOUNT), 1);
+    EXPECT_EQ(copied(), "");
+    press(memo(), VK_END, {VK_SHIFT, VK_CONTROL}); // caret must be in range, not at line 999
+    EXPECT_EQ(copied(), "");
+    pump();
+    EXPECT_EQ(scrollInfo(memo(), SB_VERT).nPos, 0);
+
+    // Following again: the user had scrolled to the top before the clear.
+    appendNumbered(1000);
+    EXPECT_EQ(firstVisible(memo()), 0); // not before the next paint
+    const int page = rows();
+    EXPECT_EQ(firstVisible(memo()), 1000 - page);
+    press(memo(), VK_HOME, {VK_SHIFT});
+    EXPECT_EQ(copied(), "line 999");
+}
+
+TEST_F(MemoViewTest, ContextMenuForMouseAndKeyboard) {
+    std::vector<POINT> calls;
+    win.view().OnContextMenu = [&](POINT p) { calls.push_back(p); };
+    const auto expectOneCall = [&](POINT want) {
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].x, want.x);
+        EXPECT_EQ(calls[0].y, want.y);
+        calls.clear();
+    };
+    append({"alpha", "beta"});
+
+    send(memo(), WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
+    POINT click{30, 40};
+    ClientToScreen(memo(), &click);
+    expectOneCall(click);
+
+    send(memo(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(memo()), MAKELPARAM(500, 600));
+    expectOneCall({500, 600});
+
+    // Menu key or Shift+F10: a point just under the caret (end of "beta").
+    send(memo(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(memo()), -1);
+    ASSERT_EQ(calls.size(), 1u);
+    RECT client;
+    GetClientRect(memo(), &client);
+    MapWindowPoints(memo(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_TRUE(PtInRect(&client, calls[0])) << calls[0].x << "," << calls[0].y;
+    EXPECT_GT(calls[0].x, client.left + 10);
+    EXPECT_GT(calls[0].y, client.top + lineHeight());
+    calls.clear();
+
+    win.view().OnContextMenu = nullptr;
+    send(memo(), WM_RBUTTONUP, 0, MAKELPARAM(30, 40)); // no handler: nothing, no menu
+}
+
+TEST_F(MemoViewTest, WheelScrollsDownAndSideways) {
+    UINT perNotch = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &perNotch, 0);
+    appendNumbered(1000);
+    win.view().Append(std::string(400, 'W'));
+    send(memo(), WM_VSCROLL, SB_TOP);
+    send(memo(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-2 * WHEEL_DELTA)));
+    EXPECT_EQ(firstVisible(memo()), static_cast<int>(2 * perNotch));
+    send(memo(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA));
+    EXPECT_EQ(firstVisible(memo()), static_cast<int>(perNotch));
+    // Half notches add up.
+    send(memo(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA / 2)));
+    EXPECT_EQ(firstVisible(memo()), static_cast<int>(perNotch));
+    send(memo(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA / 2)));
+    EXPECT_EQ(firstVisible(memo()), static_cast<int>(2 * perNotch));
+
+    send(memo(), WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-WHEEL_DELTA)));
+    pump();
+    const int afterShiftWheel = scrollInfo(memo(), SB_HORZ).nPos;
+    EXPECT_GT(afterShiftWheel, 0);
+    send(memo(), 0x020E /* WM_MOUSEHWHEEL */, MAKEWPARAM(0, WHEEL_DELTA));
+    pump();
+    EXPECT_GT(scrollInfo(memo(), SB_HORZ).nPos, afterShiftWheel);
+}
+
+TEST_F(MemoViewTest, HorizontalRangeReachesTheWidestLine) {
+    HDC dc = GetDC(memo());
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE wide{};
+    const std::string w(300, 'W');
+    GetTextExtentPoint32A(dc, w.data(), static_cast<int>(w.size()), &wide);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(memo(), dc);
+
+    const struct {
+        const char* name;
+        std::string line;
+        long long width;
+    } cases[] = {
+        {"wide letters", w, wide.cx},
+        {"tabs, eight average characters each", std::string(100, '\t'), 800LL * tm.tmAveCharWidth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        win.view().Clear();
+        win.view().Append("short");
+        win.view().Append(c.line);
+        win.view().Append("short again");
+        pump();
+        const SCROLLINFO si = scrollInfo(memo(), SB_HORZ);
+        EXPECT_GE(si.nMax + 1, c.width);
+        EXPECT_LE(si.nMax + 1, c.width + 10);
+        send(memo(), WM_HSCROLL, SB_RIGHT);
+        pump();
+        EXPECT_EQ(scrollInfo(memo(), SB_HORZ).nPos, si.nMax + 1 - static_cast<int>(si.nPage));
+    }
+}
+
+// How many more GDI objects this process can make: fills the handle table (or the
+// per-process quota) with brushes, then frees them. Wine does not answer
+// GetGuiResources, and this works the same on Windows.
+std::size_t gdiHeadroom() {
+    std::vector<HBRUSH> made;
+    while (made.size() < 200'000) {
+        HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+        if (!b) break;
+        made.push_back(b);
+    }
+    for (HBRUSH b : made)
+        DeleteObject(b);
+    return made.size();
+}
+
+TEST_F(MemoViewTest, PaintingLeaksNoGdiObjects) {
+    appendNumbered(200);
+    win.view().Append("tab\there, NUL\0there"s);
+    press(memo(), VK_HOME, {VK_CONTROL});
+    press(memo(), VK_END, {VK_SHIFT}); // a selection, so highlighted runs are drawn too
+    SetFocus(memo());
+    const auto paints = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            InvalidateRect(memo(), nullptr, FALSE);
+            UpdateWindow(memo());
+            if (i % 100 == 0) send(memo(), WM_VSCROLL, i % 200 ? SB_TOP : SB_BOTTOM);
+        }
+        pump();
+    };
+    paints(50);
+    const std::size_t before = gdiHeadroom();
+    paints(1000);
+    const std::size_t after = gdiHeadroom();
+    EXPECT_GT(before, 1000u);
+    EXPECT_GE(after + 2, before) << "headroom before " << before << ", after " << after;
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// Figures for the output pane under Wine, printed rather than tightly asserted:
+// the bounds only catch work that grows with the line count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "test_window.h"
+
+namespace {
+
+using namespace memo_test;
+
+double nowMs() {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+std::string lineOf70(int i) {
+    std::string s = "line " + std::to_string(i) + " ";
+    s.resize(70, 'x');
+    return s;
+}
+
+struct Stream {
+    double totalMs = 0;
+    double slowestMessageMs = 0;
+    int paints = 0;
+};
+
+// Lines arrive as a socket would deliver them: one posted message per read of
+// about 8 KB, the next read already queued behind it, so the queue stays busy.
+// The message loop is an ordinary one.
+Stream streamLines(TestWindow& win, int lines, int perRead) {
+    constexpr UINT readMsg = WM_APP + 7;
+    Stream r;
+    int sent = 0;
+    const double start = nowMs();
+    PostMessageA(win.frame(), readMsg, 0, 0);
+    MSG msg;
+    while (sent < lines && GetMessageA(&msg, nullptr, 0, 0)) {
+        const double t0 = nowMs();
+        if (msg.message == readMsg) {
+            for (int k = 0; k < perRead && sent < lines; ++k)
+                win.view().Append(lineOf70(sent++));
+            PostMessageA(win.frame(), readMsg, 0, 0);
+        } else {
+            r.paints += msg.message == WM_PAINT;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        r.slowestMessageMs = std::max(r.slowestMessageMs, nowMs() - t0);
+    }
+    pump();
+    UpdateWindow(win.memo());
+    r.totalMs = nowMs() - start;
+    return r;
+}
+
+double repaintMs(HWND memo, int times) {
+    const double start = nowMs();
+    for (int i = 0; i < times; ++i) {
+        InvalidateRect(memo, nullptr, FALSE);
+        UpdateWindow(memo);
+    }
+    return (nowMs() - start) / times;
+}
+
+TEST(MemoViewTiming, AppendAMillionLinesWhilePumping) {
+    TestWindow win(600, 400);
+    const Stream s = streamLines(win, 1'000'000, 117);
+    std::printf("[figure] 1,000,000 lines of 70 bytes appended and pumped: %.0f ms "
+                "(%d paints, slowest message %.1f ms)\n",
+                s.totalMs, s.paints, s.slowestMessageMs);
+    ASSERT_EQ(win.view().Lines().count(), 1'000'000u);
+    EXPECT_EQ(send(win.memo(), EM_GETLINECOUNT), 1'000'000);
+    EXPECT_EQ(scrollInfo(win.memo(), SB_VERT).nMax, 999'999);
+    EXPECT_LT(s.totalMs, 10'000);
+    EXPECT_LT(s.slowestMessageMs, 200);
+}
+
+TEST(MemoViewTiming, AppendWithAPaintAfterEveryRead) {
+    // The slow case for scroll-bar updates: the queue goes idle after every read.
+    TestWindow win(600, 400);
+    const double start = nowMs();
+    for (int sent = 0; sent < 100'000;) {
+        for (int k = 0; k < 117 && sent < 100'000; ++k)
+            win.view().Append(lineOf70(sent++));
+        pump();
+    }
+    std::printf("[figure] 100,000 lines, pumped to idle after each 117-line read: %.0f ms\n",
+                nowMs() - start);
+}
+
+TEST(MemoViewTiming, RepaintCostsTheSameAtTenAndAMillionLines) {
+    TestWindow win(600, 400);
+    for (int i = 0; i < 10; ++i)
+        win.view().Append(lineOf70(i));
+    pump();
+    repaintMs(win.memo(), 20);
+    const double small = repaintMs(win.memo(), 200);
+    for (int i = 10; i < 1'000'000; ++i)
+        win.view().Append(lineOf70(i));
+    pump();
+    repaintMs(win.memo(), 20);
+    const double large = repaintMs(win.memo(), 200);
+
+    const double start = nowMs();
+    for (int i = 0; i < 100; ++i) {
+        send(win.memo(), WM_VSCROLL, i % 2 ? SB_LINEDOWN : SB_LINEUP);
+        UpdateWindow(win.memo());
+    }
+    const double scroll = (nowMs() - start) / 100;
+    std::printf("[figure] repaint at 10 lines: %.2f ms; at the bottom of 1,000,000: %.2f ms; "
+                "line scroll there (with scroll bar): %.2f ms\n",
+                small, large, scroll);
+    EXPECT_LT(large, small * 3 + 5);
+    EXPECT_LT(scroll, 50);
+}
+
+} // namespace
