@@ -7,18 +7,24 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TFont.h"
+
+// winspool.h names its SetPrinter function by a macro; ours is a member.
+#ifdef SetPrinter
+#undef SetPrinter
+#endif
 
 namespace ui {
 
 class EPrinter : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class TPrinter {
-public:
+  public:
     TPrinter();
     ~TPrinter();
     // Throws EPrinter("There is no default printer currently selected") when none.
@@ -26,7 +32,11 @@ public:
     bool Printing() const; // a job of ours is being printed
     // Chosen in the print dialog; an empty name means the default printer.
     void SetPrinter(const std::string& deviceName, const DEVMODEA* devMode);
+    // The chosen printer, else the default one; empty when there is none.
     std::string PrinterName() const;
+    // The job's settings: the chosen (else the printer's default) DEVMODE with
+    // Copies filled in; empty when the printer gives none.
+    std::vector<BYTE> DevMode() const;
     int Copies = 1;
     TFont CanvasFont;
 
@@ -37,10 +47,12 @@ public:
 TPrinter& Printer();
 
 // The text device: Open starts the job (EPrinter("Printing in progress") while an
-// earlier job of ours runs), WriteLine writes one line and a line end, Close ends
-// the job. The destructor ends an open job, so an error never leaves one behind.
+// earlier job of ours runs), WriteLine writes one line and a line end in the
+// printer's CanvasFont (taken at the first line, so it may be set after Open),
+// Close ends the job. The destructor cancels a job still open (AbortDoc), so an
+// error never leaves one behind nor prints half of it.
 class TPrinterText {
-public:
+  public:
     explicit TPrinterText(TPrinter& printer);
     ~TPrinterText();
     TPrinterText(const TPrinterText&) = delete;
@@ -49,7 +61,7 @@ public:
     void WriteLine(std::string_view line);
     void Close();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,180 @@
+#include "Dialogs.h"
+
+#include <cderr.h>
+#include <commdlg.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Printer.h"
+
+namespace ui {
+
+namespace {
+
+// A global memory block handed to or from a common dialog; freed on every path.
+class GlobalBlock {
+  public:
+    explicit GlobalBlock(HGLOBAL h = nullptr) : h_(h) {}
+    ~GlobalBlock() {
+        if (h_) GlobalFree(h_);
+    }
+    GlobalBlock(const GlobalBlock&) = delete;
+    GlobalBlock& operator=(const GlobalBlock&) = delete;
+    HGLOBAL& ref() { return h_; }
+
+    static HGLOBAL copyOf(const void* data, std::size_t size) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+        if (!h) return nullptr;
+        std::memcpy(GlobalLock(h), data, size);
+        GlobalUnlock(h);
+        return h;
+    }
+
+  private:
+    HGLOBAL h_;
+};
+
+// Locks a block for reading while in scope.
+template <class T> class Locked {
+  public:
+    explicit Locked(HGLOBAL h) : h_(h), p_(h ? static_cast<T*>(GlobalLock(h)) : nullptr) {}
+    ~Locked() {
+        if (p_) GlobalUnlock(h_);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    T* get() const { return p_; }
+
+  private:
+    HGLOBAL h_;
+    T* p_;
+};
+
+// Names the printer chosen earlier, so the dialog opens on it.
+HGLOBAL makeDevNames(const std::string& device) {
+    static const char driver[] = "winspool";
+    std::vector<char> block(sizeof(DEVNAMES));
+    auto add = [&block](const char* s, std::size_t n) {
+        std::size_t at = block.size();
+        block.insert(block.end(), s, s + n + 1);
+        return static_cast<WORD>(at);
+    };
+    WORD driverAt = add(driver, sizeof driver - 1);
+    WORD deviceAt = add(device.c_str(), device.size());
+    WORD outputAt = add("", 0);
+    auto* names = reinterpret_cast<DEVNAMES*>(block.data());
+    names->wDriverOffset = driverAt;
+    names->wDeviceOffset = deviceAt;
+    names->wOutputOffset = outputAt;
+    names->wDefault = 0;
+    return GlobalBlock::copyOf(block.data(), block.size());
+}
+
+} // namespace
+
+bool TSaveDialog::Execute(HWND owner) {
+    std::vector<char> name(1024, '\0');
+    FileName.copy(name.data(), name.size() - 1);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = static_cast<DWORD>(name.size());
+    // No OFN_NOCHANGEDIR: the chosen folder becomes the current one, where the
+    // next Save As starts. No OFN_OVERWRITEPROMPT: replacing is not questioned.
+    ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING;
+    if (!GetSaveFileNameA(&ofn)) return false;
+    FileName = name.data();
+    // Windows moves there itself when the user browsed; a path typed into the
+    // box must move the next Save As there too (Wine's dialog leaves it).
+    if (ofn.nFileOffset > 0 && ofn.nFileOffset <= FileName.size())
+        SetCurrentDirectoryA(FileName.substr(0, ofn.nFileOffset).c_str());
+    return true;
+}
+
+bool TPrintDialog::Execute(HWND owner) {
+    TPrinter& printer = Printer();
+    printer.EnsurePrinter();
+
+    PRINTDLGA pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = owner;
+    pd.Flags = PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE | PD_USEDEVMODECOPIESANDCOLLATE;
+    pd.nCopies = static_cast<WORD>(Copies < 1 ? 1 : Copies);
+    printer.Copies = pd.nCopies;
+    std::vector<BYTE> current = printer.DevMode();
+    GlobalBlock devMode(current.empty() ? nullptr
+                                        : GlobalBlock::copyOf(current.data(), current.size()));
+    GlobalBlock devNames(makeDevNames(printer.PrinterName()));
+    pd.hDevMode = devMode.ref();
+    pd.hDevNames = devNames.ref();
+
+    const BOOL ok = PrintDlgA(&pd);
+    // The dialog may have replaced the blocks; whatever it returns is ours to free.
+    devMode.ref() = pd.hDevMode;
+    devNames.ref() = pd.hDevNames;
+    if (!ok) {
+        DWORD error = CommDlgExtendedError();
+        if (error == PDERR_NODEFAULTPRN || error == PDERR_NODEVICES)
+            throw EPrinter("There is no default printer currently selected");
+        if (error != 0) throw EPrinter("Print dialog error " + std::to_string(error));
+        return false;
+    }
+
+    Locked<DEVNAMES> names(pd.hDevNames);
+    Locked<DEVMODEA> mode(pd.hDevMode);
+    std::string device;
+    if (names.get())
+        device = reinterpret_cast<const char*>(names.get()) + names.get()->wDeviceOffset;
+    else if (mode.get())
+        device = reinterpret_cast<const char*>(mode.get()->dmDeviceName);
+    Copies = pd.nCopies;
+    if (mode.get() && (mode.get()->dmFields & DM_COPIES)) Copies = mode.get()->dmCopies;
+    if (Copies < 1) Copies = 1;
+    printer.SetPrinter(device, mode.get());
+    printer.Copies = Copies;
+    return true;
+}
+
+namespace {
+
+// An information context of the printer, so the dialog can list its fonts too.
+struct PrinterIc {
+    HDC dc = nullptr;
+    PrinterIc() {
+        const std::string name = Printer().PrinterName();
+        if (name.empty()) return;
+        std::vector<BYTE> dm = Printer().DevMode();
+        dc = CreateICA("WINSPOOL", name.c_str(), nullptr,
+                       dm.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(dm.data()));
+    }
+    ~PrinterIc() {
+        if (dc) DeleteDC(dc);
+    }
+    PrinterIc(const PrinterIc&) = delete;
+    PrinterIc& operator=(const PrinterIc&) = delete;
+};
+
+} // namespace
+
+bool TFontDialog::Execute(HWND owner) {
+    PrinterIc printerIc;
+    LOGFONTA lf = Font.ToLogFont();
+    CHOOSEFONTA cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = owner;
+    cf.lpLogFont = &lf;
+    cf.rgbColors = Font.RealColor();
+    // Printer fonts need a printer to ask; without one the screen's fonts still serve.
+    cf.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | (printerIc.dc ? CF_BOTH : CF_SCREENFONTS);
+    cf.hDC = printerIc.dc;
+    if (!ChooseFontA(&cf)) return false;
+    // A system colour stays one when the user left the colour as it was, so the
+    // pane keeps following the desktop's colours.
+    const COLORREF color = cf.rgbColors == Font.RealColor() ? Font.Color : cf.rgbColors;
+    Font.FromLogFont(lf, color);
+    return true;
+}
+
+} // namespace ui

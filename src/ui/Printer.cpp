@@ -1,0 +1,234 @@
+#include "Printer.h"
+
+#include <winspool.h>
+#undef SetPrinter // the Win32 function of that name is not used here
+
+#include <optional>
+#include <vector>
+
+#include "core/page_layout.h"
+
+namespace ui {
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    throw EPrinter(std::string(what) + " (error " + std::to_string(GetLastError()) + ")");
+}
+
+std::string defaultPrinterName() {
+    char name[512];
+    DWORD size = sizeof name;
+    if (GetDefaultPrinterA(name, &size) && name[0]) return name;
+    return {};
+}
+
+class PrinterHandle {
+  public:
+    explicit PrinterHandle(const std::string& name) {
+        if (!OpenPrinterA(const_cast<char*>(name.c_str()), &h_, nullptr)) h_ = nullptr;
+    }
+    ~PrinterHandle() {
+        if (h_) ClosePrinter(h_);
+    }
+    PrinterHandle(const PrinterHandle&) = delete;
+    PrinterHandle& operator=(const PrinterHandle&) = delete;
+    HANDLE get() const { return h_; }
+
+  private:
+    HANDLE h_ = nullptr;
+};
+
+// The printer's own default settings, for a job whose printer was never chosen
+// in the dialog (so the copies can still be set).
+std::vector<BYTE> defaultDevMode(const std::string& name) {
+    PrinterHandle printer(name);
+    if (!printer.get()) return {};
+    char* device = const_cast<char*>(name.c_str());
+    LONG size = DocumentPropertiesA(nullptr, printer.get(), device, nullptr, nullptr, 0);
+    if (size < static_cast<LONG>(sizeof(DEVMODEA))) return {};
+    std::vector<BYTE> buffer(static_cast<std::size_t>(size));
+    auto* dm = reinterpret_cast<DEVMODEA*>(buffer.data());
+    if (DocumentPropertiesA(nullptr, printer.get(), device, dm, nullptr, DM_OUT_BUFFER) != IDOK)
+        return {};
+    return buffer;
+}
+
+std::vector<BYTE> copyDevMode(const DEVMODEA* dm) {
+    if (!dm) return {};
+    const auto* bytes = reinterpret_cast<const BYTE*>(dm);
+    return std::vector<BYTE>(bytes, bytes + dm->dmSize + dm->dmDriverExtra);
+}
+
+} // namespace
+
+struct TPrinter::Impl {
+    std::string deviceName; // empty: the default printer
+    std::vector<BYTE> devMode;
+    bool printing = false;
+};
+
+TPrinter::TPrinter() : impl_(std::make_unique<Impl>()) {}
+TPrinter::~TPrinter() = default;
+
+void TPrinter::EnsurePrinter() {
+    if (PrinterName().empty()) throw EPrinter("There is no default printer currently selected");
+}
+
+bool TPrinter::Printing() const {
+    return impl_->printing;
+}
+
+void TPrinter::SetPrinter(const std::string& deviceName, const DEVMODEA* devMode) {
+    impl_->deviceName = deviceName;
+    impl_->devMode = copyDevMode(devMode);
+}
+
+std::string TPrinter::PrinterName() const {
+    return impl_->deviceName.empty() ? defaultPrinterName() : impl_->deviceName;
+}
+
+std::vector<BYTE> TPrinter::DevMode() const {
+    std::vector<BYTE> dm = impl_->devMode;
+    if (dm.empty()) dm = defaultDevMode(PrinterName());
+    if (!dm.empty()) {
+        auto* p = reinterpret_cast<DEVMODEA*>(dm.data());
+        p->dmCopies = static_cast<short>(Copies < 1 ? 1 : Copies);
+        p->dmFields |= DM_COPIES;
+    }
+    return dm;
+}
+
+TPrinter& Printer() {
+    static TPrinter printer;
+    return printer;
+}
+
+namespace {
+
+struct DcDeleter {
+    void operator()(HDC dc) const { DeleteDC(dc); }
+};
+using DcPtr = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
+
+struct FontDeleter {
+    void operator()(HFONT font) const { DeleteObject(font); }
+};
+using FontPtr = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+class DcMetrics : public core::TextMetrics {
+  public:
+    explicit DcMetrics(HDC dc) : dc_(dc) { GetTextMetricsA(dc, &tm_); }
+    int textWidth(std::string_view text) override {
+        SIZE size{};
+        GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+    int charHeight() override { return tm_.tmHeight; }
+    int averageCharWidth() override { return tm_.tmAveCharWidth; }
+
+  private:
+    HDC dc_;
+    TEXTMETRICA tm_{};
+};
+
+} // namespace
+
+struct TPrinterText::Impl : core::PageSink {
+    explicit Impl(TPrinter& p) : printer(p) {}
+    TPrinter& printer;
+    FontPtr font; // declared before the DC, so the DC is gone before the font is deleted
+    DcPtr dc;
+    COLORREF color = 0;
+    bool jobOpen = false;
+    std::optional<DcMetrics> metrics;
+    std::optional<core::PageLayout> layout;
+
+    void selectCanvas() {
+        if (!font) return;
+        SelectObject(dc.get(), font.get());
+        SetTextColor(dc.get(), color);
+        SetBkMode(dc.get(), TRANSPARENT);
+    }
+    void newPage() override {
+        if (EndPage(dc.get()) <= 0) fail("Could not end the printed page");
+        if (StartPage(dc.get()) <= 0) fail("Could not start a printed page");
+        selectCanvas(); // some drivers reset the DC's objects at a new page
+    }
+    void textOut(int x, int y, std::string_view text) override {
+        if (!TextOutA(dc.get(), x, y, text.data(), static_cast<int>(text.size())))
+            fail("Could not print the text");
+    }
+    // The canvas font is taken at the first line, so it may be set after Open.
+    void startLayout() {
+        const TFont& canvas = printer.CanvasFont;
+        LOGFONTA lf = canvas.ToLogFont();
+        // Same point size on paper as on screen: the font's height is for 96 DPI.
+        lf.lfHeight = MulDiv(canvas.Height, GetDeviceCaps(dc.get(), LOGPIXELSY), 96);
+        lf.lfWidth = 0;
+        font.reset(CreateFontIndirectA(&lf));
+        if (!font) fail("Could not make the printer font");
+        color = canvas.RealColor();
+        selectCanvas();
+        metrics.emplace(dc.get());
+        layout.emplace(*metrics, *this, GetDeviceCaps(dc.get(), HORZRES),
+                       GetDeviceCaps(dc.get(), VERTRES));
+    }
+    void endJob(bool complete) {
+        if (!jobOpen) return;
+        jobOpen = false;
+        printer.impl_->printing = false;
+        layout.reset();
+        metrics.reset();
+        if (!complete) {
+            AbortDoc(dc.get());
+            return;
+        }
+        bool ok = EndPage(dc.get()) > 0;
+        ok = EndDoc(dc.get()) > 0 && ok;
+        if (!ok) fail("Could not end the print job");
+    }
+};
+
+TPrinterText::TPrinterText(TPrinter& printer) : impl_(std::make_unique<Impl>(printer)) {}
+
+// A job still open here was ended by an error: it is cancelled rather than
+// printed half, and the printer is free for the next try.
+TPrinterText::~TPrinterText() {
+    impl_->endJob(false);
+}
+
+void TPrinterText::Open(const std::string& title) {
+    Impl& d = *impl_;
+    TPrinter& printer = d.printer;
+    if (printer.Printing()) throw EPrinter("Printing in progress");
+    printer.EnsurePrinter();
+    const std::string name = printer.PrinterName();
+    std::vector<BYTE> devMode = printer.DevMode();
+    const auto* dm = devMode.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(devMode.data());
+    d.dc.reset(CreateDCA("WINSPOOL", name.c_str(), nullptr, dm));
+    if (!d.dc) fail("Could not open the printer");
+
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = title.c_str();
+    if (StartDocA(d.dc.get(), &doc) <= 0) fail("Could not start the print job");
+    d.jobOpen = true;
+    printer.impl_->printing = true;
+    if (StartPage(d.dc.get()) <= 0) fail("Could not start a printed page");
+}
+
+void TPrinterText::WriteLine(std::string_view line) {
+    if (!impl_->jobOpen) throw EPrinter("Printer is not printing");
+    if (!impl_->layout) impl_->startLayout();
+    impl_->layout->writeLine(line);
+}
+
+void TPrinterText::Close() {
+    if (!impl_->jobOpen) return;
+    impl_->endJob(true);
+    impl_->dc.reset();
+    impl_->font.reset();
+}
+
+} // namespace ui

@@ -1,0 +1,128 @@
+#include "TextFile.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/io_errors.h"
+#include "core/saved_file.h"
+
+namespace ui {
+
+EInOutError::EInOutError(unsigned long code)
+    : std::runtime_error(core::ioErrorMessage(code)), ErrorCode(code) {}
+
+namespace {
+
+[[noreturn]] void throwLastError() {
+    throw EInOutError(GetLastError());
+}
+
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle() { reset(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    // Closing is part of a successful save: a close that fails is an error.
+    void close() {
+        HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        if (h != INVALID_HANDLE_VALUE && !CloseHandle(h)) throwLastError();
+    }
+
+  private:
+    void reset() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+    HANDLE h_;
+};
+
+// The new content's file beside the target; removed unless it has become the target.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& folder) {
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[64];
+            std::snprintf(name, sizeof name, "~mrv%lx-%lx-%x.tmp", GetCurrentProcessId(),
+                          GetTickCount(), ++counter);
+            path_ = folder + name;
+            HANDLE h = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                file_ = std::make_unique<FileHandle>(h);
+                return;
+            }
+            DWORD code = GetLastError();
+            if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) throw EInOutError(code);
+        }
+        throw EInOutError(ERROR_FILE_EXISTS);
+    }
+    ~TempFile() {
+        file_.reset();
+        if (!kept_) DeleteFileA(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    FileHandle& file() { return *file_; }
+
+    // Replaces the target in one step; the old file stays as it was until then.
+    void replace(const std::string& target) {
+        if (!MoveFileExA(path_.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throwLastError();
+        kept_ = true;
+    }
+
+  private:
+    std::string path_;
+    std::unique_ptr<FileHandle> file_;
+    bool kept_ = false;
+};
+
+// The folder part of a path, separator included ("" for a bare name, "C:" for "C:x").
+std::string folderOf(const std::string& path) {
+    auto cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// A file the user may not overwrite must not be replaced by the move either
+// (Wine lets MoveFileEx replace a read-only file; Windows does not).
+void checkReplaceable(const std::string& target) {
+    DWORD attrs = GetFileAttributesA(target.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return; // a new file, or an error the create reports
+    if (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
+        throw EInOutError(ERROR_ACCESS_DENIED);
+}
+
+void writeAll(HANDLE file, const char* data, std::size_t size) {
+    while (size > 0) {
+        DWORD written = 0;
+        DWORD part = static_cast<DWORD>(size > (1u << 30) ? (1u << 30) : size);
+        if (!WriteFile(file, data, part, &written, nullptr)) throwLastError();
+        if (written == 0) throw EInOutError(ERROR_DISK_FULL);
+        data += written;
+        size -= written;
+    }
+}
+
+} // namespace
+
+void SaveLinesToFile(const std::string& path, const core::LineStore& lines) {
+    checkReplaceable(path);
+    TempFile temp(folderOf(path));
+    HANDLE h = temp.file().get();
+    core::writeSavedLines(lines,
+                          [h](const char* data, std::size_t size) { writeAll(h, data, size); });
+    if (!FlushFileBuffers(h)) throwLastError();
+    temp.file().close();
+    temp.replace(path);
+}
+
+} // namespace ui

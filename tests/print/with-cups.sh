@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Runs a command with a private CUPS server whose only queue, "PDF" (cups-pdf),
+# is the default printer. Meant to run inside tests/fixtures/sandbox.sh, whose
+# mount and network namespaces keep the server, its socket and the cups-pdf
+# configuration bind-mounted here private to the test.
+#
+# Every job's PDF lands in $MORVANE_PDF_DIR; once it is complete, its text
+# (.pdf.txt, pdftotext -layout), fonts (.pdf.fonts), page count (.pdf.info) and
+# first page as a picture (.pdf.page1.ppm) are written beside it, then a
+# .pdf.done marker.
+set -euo pipefail
+if [[ ${MORVANE_SANDBOX:-} != 1 ]]; then
+    echo "with-cups.sh: run inside tests/fixtures/sandbox.sh" >&2
+    exit 2
+fi
+for tool in cupsd lpadmin pdftotext /usr/lib/cups/backend/cups-pdf; do
+    command -v "$tool" >/dev/null || { echo "with-cups.sh: $tool is missing (scripts/setup-debian.sh)" >&2; exit 2; }
+done
+
+# Filters run as the unprivileged CUPS user, who must reach the spool.
+root=$(mktemp -d /tmp/morvane-cups.XXXXXX)
+chmod 755 "$root"
+cupsd_pid=
+mounted=
+cleanup() {
+    local rc=$?
+    set +e
+    if [[ -n $cupsd_pid ]]; then kill "$cupsd_pid"; wait "$cupsd_pid"; fi
+    [[ -n $mounted ]] && umount /etc/cups/cups-pdf.conf
+    if [[ $rc -ne 0 ]]; then
+        echo "---- cupsd error_log" >&2
+        tail -n 40 "$root/log/error_log" >&2 2>/dev/null
+        echo "---- cups-pdf log" >&2
+        tail -n 20 "$root/log/cups-pdf"*_log >&2 2>/dev/null
+    fi
+    rm -rf "$root"
+    exit $rc
+}
+trap cleanup EXIT INT TERM
+
+mkdir -p "$root"/{etc/ppd,etc/ssl,spool/tmp,cache,state,log,pdf,pdfspool,gstmp}
+chmod 1777 "$root/spool/tmp" "$root/gstmp"
+chmod 777 "$root/pdf"
+
+cat >"$root/etc/cups-files.conf" <<EOF
+ServerRoot $root/etc
+RequestRoot $root/spool
+TempDir $root/spool/tmp
+CacheDir $root/cache
+StateDir $root/state
+ErrorLog $root/log/error_log
+AccessLog $root/log/access_log
+PageLog $root/log/page_log
+SystemGroup root
+EOF
+cat >"$root/etc/cupsd.conf" <<EOF
+Listen $root/cups.sock
+LogLevel info
+Browsing No
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+
+cat >"$root/post.sh" <<'EOF'
+#!/bin/sh
+pdf=$1
+/usr/bin/pdftotext -layout "$pdf" "$pdf.txt"
+/usr/bin/pdffonts "$pdf" >"$pdf.fonts" 2>&1
+/usr/bin/pdfinfo "$pdf" >"$pdf.info" 2>&1
+/usr/bin/pdftoppm -r 50 -f 1 -l 1 -singlefile "$pdf" "$pdf.page1"
+: >"$pdf.done"
+EOF
+chmod 755 "$root/post.sh"
+cat >"$root/cups-pdf.conf" <<EOF
+Out $root/pdf
+AnonDirName $root/pdf
+Spool $root/pdfspool
+Log $root/log
+GSTmp $root/gstmp
+Grp root
+UserUMask 0022
+LowerCase 0
+PostProcessing $root/post.sh
+EOF
+mount --bind "$root/cups-pdf.conf" /etc/cups/cups-pdf.conf
+mounted=1
+
+/usr/sbin/cupsd -f -c "$root/etc/cupsd.conf" -s "$root/etc/cups-files.conf" &
+cupsd_pid=$!
+for _ in $(seq 100); do
+    [[ -S $root/cups.sock ]] && break
+    sleep 0.1
+done
+export CUPS_SERVER=$root/cups.sock
+lpadmin -p PDF -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -E 2>/dev/null
+lpadmin -d PDF
+lpstat -d >&2
+
+export MORVANE_PDF_DIR=$root/pdf
+"$@"
