@@ -11,11 +11,11 @@ namespace ui {
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 class TFont {
-public:
-    TFont();                                     // "MS Sans Serif", height -11, regular, window text
+  public:
+    TFont(); // "MS Sans Serif", height -11, regular, window text
     std::string Name = "MS Sans Serif";
-    int Height = -11;                            // logical units at 96 DPI; negative = character height
-    unsigned Style = 0;                          // TFontStyle bits
+    int Height = -11;   // logical units at 96 DPI; negative = character height
+    unsigned Style = 0; // TFontStyle bits
     COLORREF Color = 0x80000000 | COLOR_WINDOWTEXT; // a system colour index when the top bit is set
     BYTE Charset = DEFAULT_CHARSET;
 
@@ -28,7 +28,7 @@ public:
 
     bool operator==(const TFont& o) const;
 
-private:
+  private:
     struct Cache;
     mutable std::shared_ptr<Cache> cache_;
 };

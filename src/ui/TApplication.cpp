@@ -1,0 +1,45 @@
+#include "TApplication.h"
+
+#include "Dispatch.h"
+
+namespace ui {
+
+TApplication Application;
+
+std::string TitleFromFileName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("\\/:") + 1);
+    if (auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+    if (name.size() > 1) CharLowerBuffA(&name[1], static_cast<DWORD>(name.size() - 1));
+    return name;
+}
+
+void TApplication::Initialize() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    title_ = TitleFromFileName(path);
+    setErrorReport([this](const std::string& message) { ShowException(message); });
+}
+
+void TApplication::ShowException(const std::string& message) {
+    HWND owner = GetActiveWindow();
+    if (!owner && mainForm_) owner = mainForm_->Handle();
+    MessageBoxA(owner, message.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::Run() {
+    if (mainForm_) guarded([this] { mainForm_->Show(); });
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        // Tab, the arrow keys, Enter and Esc work in every form as in a dialog.
+        HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+        if (root && TForm::FromRoot(root) && IsDialogMessageA(root, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    // Freed in reverse: the other forms before the main one.
+    while (!forms_.empty())
+        forms_.pop_back();
+    mainForm_ = nullptr;
+}
+
+} // namespace ui

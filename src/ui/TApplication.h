@@ -1,0 +1,45 @@
+#pragma once
+// The application object: its title, its forms (the first one made is the main
+// window), the message loop, and the standard error report.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TForm.h"
+
+namespace ui {
+
+class TApplication : public TObject {
+  public:
+    // Sets the title and installs the standard error report.
+    void Initialize();
+    // Makes a form of class T, owned by the application; the first is the main form.
+    template <class T> void CreateForm(T*& reference) {
+        auto form = std::make_unique<T>();
+        reference = form.get();
+        if (!mainForm_) mainForm_ = form.get();
+        forms_.push_back(std::move(form));
+    }
+    // Shows the main form and runs the message loop until it is closed; then
+    // frees every form.
+    void Run();
+    TForm* MainForm() const { return mainForm_; }
+    // The program file's name without extension, every letter after the first in
+    // lower case.
+    const std::string& Title() const { return title_; }
+    // A message box with a stop icon, the message and the title, owned by the
+    // active form.
+    void ShowException(const std::string& message);
+
+  private:
+    std::string title_;
+    TForm* mainForm_ = nullptr;
+    std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+extern TApplication Application;
+
+// The title rule on its own, for a full path or a bare file name.
+std::string TitleFromFileName(const std::string& path);
+
+} // namespace ui

@@ -1,0 +1,54 @@
+#pragma once
+// An editable combo box (CBS_DROPDOWN) whose list only grows, by appending.
+// Key presses of its edit field come to OnKeyPress first; a handler that sets
+// Key to 0 swallows the key.
+#include <functional>
+#include <string>
+
+#include "TControl.h"
+
+namespace ui {
+
+class TComboBox;
+
+class TComboItems {
+  public:
+    explicit TComboItems(TComboBox& box) : box_(box) {}
+    void Add(const std::string& text);
+    int Count() const;
+    std::string Strings(int index) const;
+    std::string operator[](int index) const { return Strings(index); }
+
+  private:
+    TComboBox& box_;
+};
+
+class TComboBox : public TControl {
+  public:
+    TComboBox() : Items(*this) {}
+    ~TComboBox() override;
+
+    TComboItems Items;
+    int DropDownCount() const { return dropDownCount_; }
+    int ItemHeight() const { return itemHeight_; }
+    std::string Text() const;
+    void SetText(const std::string& text);
+
+    std::function<void(TObject* Sender, char& Key)> OnKeyPress;
+
+    void Load(const core::LayoutSection& section, TForm& owner) override;
+
+  protected:
+    void CreateHandle() override;
+
+  private:
+    static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void subclassEdit();
+
+    int dropDownCount_ = 8;
+    int itemHeight_ = 13;
+    HWND edit_ = nullptr;
+    WNDPROC editProc_ = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,184 @@
+#include "TControl.h"
+
+#include "Dispatch.h"
+#include "TForm.h"
+#include "TWinControl.h"
+#include "core/layout_data.h"
+
+namespace ui {
+
+namespace {
+const char* const ObjectProp = "Morvane.TControl";
+
+unsigned parseStyle(const std::string& text) {
+    unsigned style = 0;
+    if (text.find("bold") != std::string::npos) style |= fsBold;
+    if (text.find("italic") != std::string::npos) style |= fsItalic;
+    if (text.find("underline") != std::string::npos) style |= fsUnderline;
+    if (text.find("strikeout") != std::string::npos) style |= fsStrikeOut;
+    return style;
+}
+
+TAlign parseAlign(const std::string& text) {
+    if (text == "top") return alTop;
+    if (text == "bottom") return alBottom;
+    if (text == "client") return alClient;
+    return alNone;
+}
+} // namespace
+
+TControl::~TControl() {
+    if (parent_) parent_->RemoveControl(this);
+    // The window may be gone already with its parent's; only a window that is
+    // still ours is destroyed.
+    HWND hwnd = handle_;
+    if (hwnd && IsWindow(hwnd) && FromHandle(hwnd) == this) {
+        detach();
+        DestroyWindow(hwnd);
+    }
+}
+
+void TControl::detach() {
+    if (handle_ && IsWindow(handle_)) RemovePropA(handle_, ObjectProp);
+    handle_ = nullptr;
+}
+
+TControl* TControl::FromHandle(HWND hwnd) {
+    return hwnd ? static_cast<TControl*>(GetPropA(hwnd, ObjectProp)) : nullptr;
+}
+
+void TControl::Load(const core::LayoutSection& section, TForm& owner) {
+    id_ = section.number("id");
+    std::string parentName = section.text("parent");
+    parent_ = parentName.empty() ? &owner : owner.FindControl<TWinControl>(parentName);
+    if (!parent_) throw core::LayoutError(section.name + ": no parent " + parentName);
+    Font = parent_->Font;
+    if (auto name = section.get("font.name")) Font.Name = *name;
+    if (auto height = section.get("font.height")) Font.Height = section.number("font.height");
+    if (auto style = section.get("font.style")) Font.Style = parseStyle(*style);
+    if (section.get("bounds")) {
+        auto b = section.numbers("bounds", 4);
+        left_ = owner.Scale(b[0]);
+        top_ = owner.Scale(b[1]);
+        width_ = owner.Scale(b[2]);
+        height_ = owner.Scale(b[3]);
+    }
+    align_ = parseAlign(section.text("align"));
+    tabOrder_ = section.number("tabOrder", -1);
+    enabled_ = section.text("enabled", "true") != "false";
+    visible_ = section.text("visible", "true") != "false";
+    CreateHandle();
+    parent_->InsertControl(this);
+}
+
+void TControl::Attach(HWND hwnd) {
+    if (!hwnd) throw std::runtime_error("Error creating window " + Name);
+    handle_ = hwnd;
+    SetPropA(hwnd, ObjectProp, this);
+    ApplyFont();
+}
+
+void TControl::ApplyFont() {
+    if (handle_) SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
+}
+
+void TControl::SetFont(const TFont& font) {
+    Font = font;
+    ApplyFont();
+}
+
+HWND TControl::parentHandle() const {
+    return parent_ ? parent_->Handle() : nullptr;
+}
+
+DWORD TControl::baseStyle() const {
+    return WS_CHILD | (visible_ ? WS_VISIBLE : 0) | (enabled_ ? 0 : WS_DISABLED);
+}
+
+void TControl::readBoundsFromWindow() {
+    RECT r;
+    if (!handle_ || !GetWindowRect(handle_, &r)) return;
+    MapWindowPoints(nullptr, parentHandle(), reinterpret_cast<POINT*>(&r), 2);
+    left_ = r.left;
+    top_ = r.top;
+    width_ = r.right - r.left;
+    height_ = r.bottom - r.top;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (handle_) MoveWindow(handle_, left, top, width, height, TRUE);
+    // A new size of an aligned control moves it back to its edge.
+    if (align_ != alNone && parent_) parent_->Realign();
+}
+
+void TControl::SetEnabled(bool value) {
+    enabled_ = value;
+    if (handle_) EnableWindow(handle_, value);
+}
+
+void TControl::SetVisible(bool value) {
+    visible_ = value;
+    if (handle_) ShowWindow(handle_, value ? SW_SHOW : SW_HIDE);
+}
+
+bool TControl::Command(WORD) {
+    return false;
+}
+HBRUSH TControl::CtlColor(HDC) {
+    return nullptr;
+}
+void TControl::DrawItem(const DRAWITEMSTRUCT&) {}
+
+void TControl::RegisterOwnClass(const char* className, UINT classStyle, HBRUSH background) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA wc{};
+    if (GetClassInfoExA(instance, className, &wc)) return;
+    wc.cbSize = sizeof wc;
+    wc.style = classStyle;
+    wc.lpfnWndProc = &TControl::StdWndProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    wc.hIcon = LoadIconA(instance, "MAINICON");
+    wc.hIconSm = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    if (!RegisterClassExA(&wc))
+        throw std::runtime_error(std::string("Error registering window class ") + className);
+}
+
+LRESULT CALLBACK TControl::StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<TControl*>(cs->lpCreateParams);
+        if (self) {
+            self->handle_ = hwnd;
+            SetPropA(hwnd, ObjectProp, self);
+        }
+    }
+    TControl* self = FromHandle(hwnd);
+    if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        self->detach();
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    LRESULT result = 0;
+    bool done = false;
+    guarded([&] {
+        result = self->WndProc(msg, wParam, lParam);
+        done = true;
+    });
+    return done ? result : DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(handle_, msg, wParam, lParam);
+}
+
+} // namespace ui

@@ -1,0 +1,90 @@
+#pragma once
+// A control with a window: bounds, alignment, enabled/visible state, tab order
+// and font. The window handle maps back to its object through a window
+// property, so a parent can hand its children's notifications (WM_COMMAND,
+// WM_CTLCOLOR*, WM_DRAWITEM) to the child's object.
+#include <windows.h>
+
+#include <string>
+
+#include "TComponent.h"
+#include "TFont.h"
+
+namespace ui {
+
+class TWinControl;
+
+enum TAlign { alNone, alTop, alBottom, alClient };
+
+class TControl : public TComponent {
+  public:
+    TControl() = default;
+    ~TControl() override; // destroys the window
+
+    HWND Handle() const { return handle_; }
+    TWinControl* Parent() const { return parent_; }
+    int Id() const { return id_; }
+
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetBounds(int left, int top, int width, int height);
+    void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
+    TAlign Align() const { return align_; }
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+    int TabOrder() const { return tabOrder_; }
+
+    TFont Font; // from the parent unless the layout sets one of its own
+    void SetFont(const TFont& font);
+
+    // Reads id, parent, bounds, align, tabOrder, enabled, visible and font.*; the
+    // bounds are scaled by the form. Then creates the window.
+    void Load(const core::LayoutSection& section, TForm& owner) override;
+
+    // The object of a window made by this layer, or nullptr.
+    static TControl* FromHandle(HWND hwnd);
+
+    // A notification of this control reflected by its parent (WM_COMMAND code).
+    virtual bool Command(WORD notifyCode);
+    // WM_CTLCOLOR* for this control; nullptr leaves the default colours.
+    virtual HBRUSH CtlColor(HDC dc);
+    // WM_DRAWITEM for this control.
+    virtual void DrawItem(const DRAWITEMSTRUCT& item);
+
+  protected:
+    // Makes the window (class, style, caption) under parentHandle() at the bounds.
+    virtual void CreateHandle() = 0;
+    // Adopts a window just made: maps it to this object and gives it the font.
+    void Attach(HWND hwnd);
+    virtual void ApplyFont();
+    HWND parentHandle() const;
+    DWORD baseStyle() const; // WS_CHILD plus WS_VISIBLE / WS_DISABLED as set
+
+    // For the layer's own window classes: one procedure for all, which finds the
+    // object and runs its WndProc guarded.
+    static void RegisterOwnClass(const char* className, UINT classStyle, HBRUSH background);
+    static LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Bounds as created (scaled pixels, relative to the parent's client area).
+    RECT boundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+    // After the window has settled its own size (a combo box picks its height).
+    void readBoundsFromWindow();
+
+    HWND handle_ = nullptr;
+    TWinControl* parent_ = nullptr;
+    int id_ = 0;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    TAlign align_ = alNone;
+    bool enabled_ = true, visible_ = true;
+    int tabOrder_ = -1;
+
+    // Forgets the window (its property removed) without destroying it.
+    void detach();
+};
+
+} // namespace ui

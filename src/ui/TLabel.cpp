@@ -1,0 +1,24 @@
+#include "TLabel.h"
+
+#include "TForm.h"
+
+namespace ui {
+
+void TLabel::Load(const core::LayoutSection& section, TForm& owner) {
+    caption_ = section.text("caption");
+    TControl::Load(section, owner);
+}
+
+void TLabel::CreateHandle() {
+    Attach(CreateWindowExA(0, "Static", caption_.c_str(),
+                           baseStyle() | SS_LEFTNOWORDWRAP | SS_NOPREFIX, left_, top_, width_,
+                           height_, parentHandle(), reinterpret_cast<HMENU>(INT_PTR(id_)),
+                           GetModuleHandleA(nullptr), nullptr));
+}
+
+void TLabel::SetCaption(const std::string& text) {
+    caption_ = text;
+    if (handle_) SetWindowTextA(handle_, text.c_str());
+}
+
+} // namespace ui

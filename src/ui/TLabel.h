@@ -1,0 +1,20 @@
+#pragma once
+// A line of text on a form: a STATIC child, no word wrap, '&' shown as is.
+#include "TControl.h"
+
+namespace ui {
+
+class TLabel : public TControl {
+  public:
+    std::string Caption() const { return caption_; }
+    void SetCaption(const std::string& text);
+    void Load(const core::LayoutSection& section, TForm& owner) override;
+
+  protected:
+    void CreateHandle() override;
+
+  private:
+    std::string caption_;
+};
+
+} // namespace ui

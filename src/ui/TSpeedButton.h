@@ -1,0 +1,38 @@
+#pragma once
+// A small push button of its own window class "TSpeedButton": a glyph from a
+// bitmap resource holding NumGlyphs images side by side (normal, disabled), its
+// olive background drawn transparent. It never takes the focus and is no tab stop.
+#include <functional>
+#include <string>
+
+#include "TControl.h"
+
+namespace ui {
+
+class TSpeedButton : public TControl {
+  public:
+    static constexpr const char* ClassName = "TSpeedButton";
+    static constexpr COLORREF TransparentColor = RGB(128, 128, 0);
+
+    ~TSpeedButton() override;
+    std::function<void(TObject* Sender)> OnClick;
+    void Load(const core::LayoutSection& section, TForm& owner) override;
+    bool Down() const { return pressed_; }
+
+  protected:
+    void CreateHandle() override;
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void paint(HDC dc);
+    void setPressed(bool pressed);
+    bool pointInside(LPARAM lParam) const;
+
+    std::string glyphName_;
+    int numGlyphs_ = 1;
+    HBITMAP glyph_ = nullptr;
+    bool tracking_ = false; // the mouse went down on the button and is captured
+    bool pressed_ = false;
+};
+
+} // namespace ui
