@@ -177,6 +177,8 @@ class Morvane:
     def __init__(self, probe, exe=None):
         self.probe = probe
         self.layout = read_layout("Main")
+        self._hwnds = {}
+        self._stale = probe.find(MAIN_CLASS, MAIN_CAPTION)  # a predecessor not yet gone
         self.proc = subprocess.Popen(["wine", exe or env_path("MORVANE_EXE")],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.hwnd = wait_for(lambda: self._visible_main(), 30, "the main window")
@@ -186,7 +188,7 @@ class Morvane:
 
     def _visible_main(self):
         h = self.probe.find(MAIN_CLASS, MAIN_CAPTION)
-        if h and self.probe.call("clientrect", h)["client"][2] > 0:
+        if h and h != self._stale and self.probe.call("clientrect", h)["client"][2] > 0:
             return h
         return 0
 
@@ -206,7 +208,11 @@ class Morvane:
         raise ProbeError(f"no control with id {cid}")
 
     def hwnd_of(self, name):
-        return self.control(name)["hwnd"]
+        # Controls live as long as the window: look each up once.
+        cid = self.id_of(name) if isinstance(name, str) else name
+        if cid not in self._hwnds:
+            self._hwnds[cid] = self.control(cid)["hwnd"]
+        return self._hwnds[cid]
 
     def pane_text(self):
         return self.probe.call("text", self.hwnd_of("OutputWindow"))["text"]
@@ -252,6 +258,12 @@ class Morvane:
         cx = c["client_origin"][0] + (c["client"][2] // 2 if x is None else x)
         cy = c["client_origin"][1] + (c["client"][3] // 2 if y is None else y)
         self.click_screen(cx, cy, button)
+
+    def click_window(self, hwnd, button=1):
+        """Clicks the centre of any window, e.g. a message box's button."""
+        r = self.probe.call("clientrect", hwnd)
+        self.click_screen(r["origin"][0] + r["client"][2] // 2,
+                          r["origin"][1] + r["client"][3] // 2, button)
 
     def click_screen(self, x, y, button=1):
         xdotool("mousemove", "--sync", x, y)

@@ -6,6 +6,7 @@
 //   find <class|-> <caption|->   top-level window -> {"hwnd":N}
 //   tree <hwnd>                  the window and all descendants
 //   text <hwnd>                  WM_GETTEXT of one window
+//   textlen <hwnd>               WM_GETTEXTLENGTH of one window
 //   lines <hwnd>                 EM_GETLINECOUNT of a text control
 //   focus <hwnd>                 focused window of the thread owning <hwnd>
 //   combo <hwnd>                 combo box items, edit text, drop-down state
@@ -25,6 +26,7 @@
 #include <cwchar>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,7 @@ std::string windowText(HWND h) {
     DWORD_PTR len = 0;
     if (!SendMessageTimeoutA(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &len))
         return {};
+    if (len > (256u << 20)) throw std::length_error("WM_GETTEXTLENGTH says " + std::to_string(len));
     std::string buf(len + 1, '\0');
     DWORD_PTR got = 0;
     if (!SendMessageTimeoutA(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
@@ -100,6 +103,15 @@ RECT rectInParent(HWND h) {
     return r;
 }
 
+// One window answering nonsense must not spoil the whole tree.
+std::string textOrNull(HWND h) {
+    try {
+        return jsonString(windowText(h));
+    } catch (const std::exception&) {
+        return "null";
+    }
+}
+
 std::string windowJson(HWND h) {
     RECT screen{};
     GetWindowRect(h, &screen);
@@ -111,7 +123,7 @@ std::string windowJson(HWND h) {
     std::ostringstream o;
     o << "{\"hwnd\":" << num(h)
       << ",\"parent\":" << num(parent == GetDesktopWindow() ? nullptr : parent)
-      << ",\"class\":" << jsonString(className(h)) << ",\"text\":" << jsonString(windowText(h))
+      << ",\"class\":" << jsonString(className(h)) << ",\"text\":" << textOrNull(h)
       << ",\"id\":" << GetWindowLongPtrA(h, GWLP_ID) << ",\"rect\":" << rectJson(rectInParent(h))
       << ",\"screen\":" << rectJson(screen) << ",\"client\":" << rectJson(client)
       << ",\"client_origin\":[" << origin.x << "," << origin.y << "]"
@@ -270,7 +282,8 @@ std::string dialogJson(HWND h) {
         } else if (cls == "Button") {
             buttons += (firstButton ? "" : ",") + std::string("{\"text\":") +
                        jsonString(windowText(c)) +
-                       ",\"id\":" + std::to_string(GetWindowLongPtrA(c, GWLP_ID)) + "}";
+                       ",\"id\":" + std::to_string(GetWindowLongPtrA(c, GWLP_ID)) +
+                       ",\"hwnd\":" + num(c) + "}";
             firstButton = false;
         }
     }
@@ -339,6 +352,9 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "find") return cmdFind(arg(1), arg(2));
     if (cmd == "tree") return cmdTree(toHwnd(arg(1)));
     if (cmd == "text") return "{\"text\":" + jsonString(windowText(toHwnd(arg(1)))) + "}";
+    if (cmd == "textlen")
+        return "{\"length\":" +
+               std::to_string(sendTimeout(toHwnd(arg(1)), WM_GETTEXTLENGTH, 0, 0)) + "}";
     if (cmd == "lines")
         return "{\"count\":" + std::to_string(sendTimeout(toHwnd(arg(1)), EM_GETLINECOUNT, 0, 0)) +
                "}";
@@ -362,7 +378,14 @@ int main() {
     while (std::getline(std::cin, line)) {
         auto args = splitTabs(line);
         if (args[0] == "quit") break;
-        std::cout << dispatch(args) << std::endl;
+        std::string answer;
+        try {
+            answer = dispatch(args);
+        } catch (const std::exception& e) {
+            // A window answering nonsense must not take the probe down.
+            answer = "{\"error\":" + jsonString(std::string("exception: ") + e.what()) + "}";
+        }
+        std::cout << answer << std::endl;
     }
     return 0;
 }

@@ -1,0 +1,72 @@
+"""Finger lookups typed by a user, answered by Debian's real in.fingerd on
+port 79 behind a recorder of the bytes it receives."""
+import unittest
+
+from fingerd import BOB_PLAN, Fingerd, add_user_bob, remove_user_bob
+from harness import END, E2ETestCase
+
+
+def reply_lines(raw: bytes):
+    """fingerd's answer as the pane should show it: one line per LF, CR dropped."""
+    text = raw.decode("latin-1")
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return [l[:-1] if l.endswith("\r") else l for l in lines]
+
+
+class FingerLookup(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.bob_home = add_user_bob()
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_user_bob(cls.bob_home)
+        super().tearDownClass()
+
+    def test_user_and_host_are_trimmed_and_split_at_the_first_at(self):
+        cases = [
+            # typed, what fingerd receives, who is shown
+            ("  bob @ gate ", b"bob\r\n", "Bob Tester"),
+            ("@gate", b"\r\n", None),  # empty user: fingerd lists who is logged on
+            ("bob@fingerhost", b"bob\r\n", "Bob Tester"),
+        ]
+        for n, (typed, sent, shows) in enumerate(cases):
+            with self.subTest(typed=typed):
+                if n:
+                    self.app.kill()
+                    self.app = self.start_app()
+                with Fingerd() as fingerd:
+                    self.app.lookup(typed, function=1)
+                    self.assertEqual(fingerd.received(1), [sent])
+                    answer = reply_lines(fingerd.finger_replies[0])
+                self.assertEqual(self.app.pane_lines(),
+                                 ["Looking up host information.", "Connecting to 127.0.0.1...",
+                                  f"Looking up: {typed}", " ", *answer, " ", END])
+                if shows:
+                    self.assertTrue(any(shows in l for l in answer), answer)
+                    for plan_line in BOB_PLAN.splitlines():
+                        self.assertIn(plan_line, answer)
+                combo = self.app.combo()
+                self.assertEqual((combo["enabled"], combo["text"], combo["items"]),
+                                 (True, "", [typed]))
+                if n == 0:
+                    self.shot("bob")
+
+    def test_query_without_at_is_refused_and_cleared(self):
+        with Fingerd() as fingerd:
+            self.app.choose("LookFunction", 1)
+            self.app.set_query("bob")
+            self.app.key("Return")
+            error = "Error:  You must enter a query in user@host format to use finger."
+            self.app.wait_pane_ends(error)
+            self.assertEqual(self.app.pane_lines(), [error])
+            combo = self.app.combo()
+            self.assertEqual((combo["enabled"], combo["text"], combo["items"]), (True, "", []))
+            self.assertEqual(fingerd.connection_count(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
