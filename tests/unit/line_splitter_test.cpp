@@ -113,6 +113,10 @@ const std::vector<SplitCase>& splitCases() {
     return cases;
 }
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SplitTable : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTable, SameResultForAnyChunking) {

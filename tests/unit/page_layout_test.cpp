@@ -39,6 +39,10 @@ struct LayoutCase {
     std::vector<std::string> expected;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PageLayoutTable : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PageLayoutTable, Prints) {
