@@ -1,0 +1,206 @@
+"""Medians, ratios and the goals as a Markdown table; the data file and the
+log-log plot of time against reply size."""
+import os
+import statistics
+import subprocess
+
+LINE_BYTES = 70
+MIB = 1024 * 1024
+
+
+def median(rows, key):
+    values = [r[key] for r in rows if isinstance(r.get(key), (int, float)) and r[key] >= 0]
+    return statistics.median(values) if values else None
+
+
+def fmt(value, scale=1.0, digits=0, unit=""):
+    if value is None:
+        return "n/a"
+    return f"{value * scale:,.{digits}f}{unit}"
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+def medians(results):
+    m = {}
+    for n, rows in results["lookups"].items():
+        n = int(n)
+        m[n] = {
+            "morvane": {k: median(rows["morvane"], k) for k in (
+                "shown_ms", "idle_ms", "cpu_idle_ms", "max_wait_ms", "repaint_ms",
+                "repaint_max_ms", "scroll_line_ms", "scroll_page_ms", "roundtrip_ms",
+                "peak_kb")},
+            "whois": {"time_ms": median([{"t": r["time_s"] * 1000} for r in rows["whois"]
+                                         if r.get("ok")], "t"),
+                      "peak_kb": median(rows["whois"], "peak_kb")},
+            "nettool": {k: median(rows["nettool"], k) for k in (
+                "shown_ms", "idle_ms", "max_wait_ms", "repaint_ms", "peak_kb")},
+        }
+    return m
+
+
+def time_table(m, runs):
+    out = ["| Reply (lines) | Runs | Morvane shown | Morvane idle | whois | gnome-nettool shown "
+           "| gnome-nettool idle | gnome-nettool / Morvane (shown) | Morvane / whois "
+           "| Morvane per line |",
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for n, r in sorted(m.items()):
+        mv, nt, wh = r["morvane"], r["nettool"], r["whois"]
+        per_line = mv["shown_ms"] * 1000 / n if mv["shown_ms"] else None
+        out.append(f"| {n:,} | {runs[str(n)] if str(n) in runs else runs.get(n)} "
+                   f"| {fmt(mv['shown_ms'], unit=' ms')} | {fmt(mv['idle_ms'], unit=' ms')} "
+                   f"| {fmt(wh['time_ms'], unit=' ms')} | {fmt(nt['shown_ms'], unit=' ms')} "
+                   f"| {fmt(nt['idle_ms'], unit=' ms')} "
+                   f"| {fmt(ratio(nt['shown_ms'], mv['shown_ms']), digits=1, unit='x')} "
+                   f"| {fmt(ratio(mv['shown_ms'], wh['time_ms']), digits=1, unit='x')} "
+                   f"| {fmt(per_line, digits=2, unit=' µs')} |")
+    return out
+
+
+def pane_table(m):
+    out = ["| Reply (lines) | Morvane repaint at bottom | max | scroll a line | scroll a page "
+           "| message round trip | longest wait for an answer while streaming "
+           "| gnome-nettool full expose | gnome-nettool longest wait (AT-SPI) |",
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for n, r in sorted(m.items()):
+        mv, nt = r["morvane"], r["nettool"]
+        out.append(f"| {n:,} | {fmt(mv['repaint_ms'], digits=2, unit=' ms')} "
+                   f"| {fmt(mv['repaint_max_ms'], digits=2, unit=' ms')} "
+                   f"| {fmt(mv['scroll_line_ms'], digits=2, unit=' ms')} "
+                   f"| {fmt(mv['scroll_page_ms'], digits=2, unit=' ms')} "
+                   f"| {fmt(mv['roundtrip_ms'], digits=2, unit=' ms')} "
+                   f"| {fmt(mv['max_wait_ms'], digits=1, unit=' ms')} "
+                   f"| {fmt(nt['repaint_ms'], unit=' ms')} "
+                   f"| {fmt(nt['max_wait_ms'], unit=' ms')} |")
+    return out
+
+
+def memory_limit_mib(n):
+    return 2 * n * LINE_BYTES / MIB + 25
+
+
+def memory_table(m):
+    out = ["| Reply (lines) | Reply text | Morvane peak | Morvane limit (2x text + 25 MiB) "
+           "| gnome-nettool peak | whois peak |", "|---:|---:|---:|---:|---:|---:|"]
+    for n, r in sorted(m.items()):
+        kib = lambda v: v * 1024 / MIB if v is not None else None  # noqa: E731
+        out.append(f"| {n:,} | {fmt(n * LINE_BYTES / MIB, digits=1, unit=' MiB')} "
+                   f"| {fmt(kib(r['morvane']['peak_kb']), digits=1, unit=' MiB')} "
+                   f"| {fmt(memory_limit_mib(n), digits=1, unit=' MiB')} "
+                   f"| {fmt(kib(r['nettool']['peak_kb']), digits=1, unit=' MiB')} "
+                   f"| {fmt(kib(r['whois']['peak_kb']), digits=1, unit=' MiB')} |")
+    return out
+
+
+def startup_rows(results):
+    s = results["startup"]
+    mv = median(s["morvane"], "painted_ms")
+    bare = median(s["bare"], "painted_ms")
+    exe = results["exe"]
+    size = lambda k, f: exe[k][f] / 1024 if k in exe else None  # noqa: E731
+    return mv, bare, [
+        "| | Morvane | bare Win32 window (bench/bare.cpp) | Morvane / bare |",
+        "|---|---:|---:|---:|",
+        f"| Start-up to a painted window (median of {len(s['bare'])}) | {fmt(mv, unit=' ms')} "
+        f"| {fmt(bare, unit=' ms')} | {fmt(ratio(mv, bare), digits=2, unit='x')} |",
+        f"| Exe size as built | {fmt(size('morvane', 'bytes'), unit=' KiB')} "
+        f"| {fmt(size('bare', 'bytes'), unit=' KiB')} | |",
+        f"| Exe size stripped | {fmt(size('morvane', 'stripped'), unit=' KiB')} "
+        f"| {fmt(size('bare', 'stripped'), unit=' KiB')} | |",
+    ]
+
+
+def goal(text, value, limit, shown, at_most=True):
+    if value is None:
+        held = "not measured"
+    else:
+        held = "yes" if (value <= limit if at_most else value >= limit) else "**no**"
+    return f"| {text} | {shown} | {held} |"
+
+
+def goals_table(m, startup_mv, startup_bare):
+    g = lambda n, who, k: m.get(n, {}).get(who, {}).get(k)  # noqa: E731
+    shown_100k, shown_1m, shown_10k = (g(n, "morvane", "shown_ms")
+                                       for n in (100_000, 1_000_000, 10_000))
+    speedup = ratio(g(100_000, "nettool", "shown_ms"), shown_100k)
+    growth = ratio(shown_1m and shown_1m / 1e6, shown_10k and shown_10k / 1e4)
+    peak_1m = g(1_000_000, "morvane", "peak_kb")
+    peak_1m = peak_1m * 1024 / MIB if peak_1m else None
+    waits = [r["morvane"]["max_wait_ms"] for r in m.values() if r["morvane"]["max_wait_ms"]]
+    repaint_1m = g(1_000_000, "morvane", "repaint_ms")
+    scroll_1m = max(filter(None, [g(1_000_000, "morvane", "scroll_line_ms"),
+                                  g(1_000_000, "morvane", "scroll_page_ms")]), default=None)
+    start_ratio = ratio(startup_mv, startup_bare)
+    return [
+        "| Goal | Measured | Held |", "|---|---:|:---:|",
+        goal("100,000 lines shown ≤ 300 ms", shown_100k, 300, fmt(shown_100k, unit=" ms")),
+        goal("100,000 lines ≥ 6x faster than gnome-nettool", speedup, 6,
+             fmt(speedup, digits=1, unit="x"), at_most=False),
+        goal("1,000,000 lines shown ≤ 2,500 ms", shown_1m, 2500, fmt(shown_1m, unit=" ms")),
+        goal("time per line at 1,000,000 ≤ 1.3x that at 10,000", growth, 1.3,
+             fmt(growth, digits=2, unit="x")),
+        goal("repaint at the bottom of 1,000,000 lines ≤ 5 ms", repaint_1m, 5,
+             fmt(repaint_1m, digits=2, unit=" ms")),
+        goal("scroll at the bottom of 1,000,000 lines ≤ 5 ms", scroll_1m, 5,
+             fmt(scroll_1m, digits=2, unit=" ms")),
+        goal("answers within 50 ms while a reply streams", max(waits) if waits else None, 50,
+             fmt(max(waits) if waits else None, digits=1, unit=" ms")),
+        goal("peak memory for 1,000,000 lines ≤ 2x text + 25 MiB (158.5 MiB)", peak_1m,
+             memory_limit_mib(1_000_000), fmt(peak_1m, digits=1, unit=" MiB")),
+        goal("start-up ≤ 1.3x the bare window", start_ratio, 1.3,
+             fmt(start_ratio, digits=2, unit="x")),
+    ]
+
+
+METHOD = """How: one loopback server (bench/whoisd.py) writes N lines of 70 bytes (CR LF) and
+closes. Morvane runs under Wine and Xvfb; bench_helper (inside the same Wine session)
+clicks the query box, types N and presses Enter through SendInput, then polls the pane
+with EM_GETLINECOUNT (each poll a SendMessageTimeout, the longest one is "longest wait").
+"Shown": the pane holds the whole transcript and has no update region left (painted).
+"Idle": then the query box is enabled again, nothing is left to paint and a message round
+trip returns. Repaint is InvalidateRect + UpdateWindow on the pane from the helper (a
+synchronous WM_PAINT); scrolls are WM_VSCROLL + UpdateWindow. whois: `whois -h 127.0.0.1
+-p 43 N > /dev/null`, spawn to exit. gnome-nettool: driven with xdotool on its Whois tab,
+its output view read through AT-SPI every 20 ms ("shown": the reply's last line is in
+the view); "idle": its CPU use then stays under 10% for 0.3 s (error about ±20 ms); the
+repaint is the CPU busy time after an unmap and map of its window. Peak memory: VmHWM of
+the process (for Morvane the Wine process running Morvane.exe). Times are medians."""
+
+
+def write(results, out_dir):
+    m = medians(results)
+    mv, bare, startup = startup_rows(results)
+    mach = results["machine"]
+    lines = [
+        "# Benchmark: Morvane against whois and gnome-nettool", "",
+        f"{mach['date']}; {mach['cpu']} ({mach['cpus']} CPUs); {mach['wine']}; "
+        f"Linux {mach['kernel']}. Produced by `scripts/bench.sh`.", "",
+        "## Goals", "", *goals_table(m, mv, bare), "",
+        "## Enter to the whole reply shown", "", *time_table(m, results["runs"]), "",
+        "![time against reply size](results.png)", "",
+        "## The pane at the bottom of the reply", "", *pane_table(m), "",
+        "## Peak memory", "", *memory_table(m), "",
+        "## Start-up and size", "", *startup, "",
+        "## Method", "", METHOD, "",
+    ]
+    text = "\n".join(lines)
+    with open(os.path.join(out_dir, "results.md"), "w") as f:
+        f.write(text)
+    write_plot(m, out_dir)
+    return text
+
+
+def write_plot(m, out_dir):
+    dat = os.path.join(out_dir, "results.dat")
+    with open(dat, "w") as f:
+        f.write("# lines morvane_shown_s morvane_idle_s whois_s nettool_shown_s nettool_idle_s\n")
+        for n, r in sorted(m.items()):
+            cols = [r["morvane"]["shown_ms"], r["morvane"]["idle_ms"], r["whois"]["time_ms"],
+                    r["nettool"]["shown_ms"], r["nettool"]["idle_ms"]]
+            f.write(f"{n} " + " ".join("?" if c is None else f"{c / 1000:.4f}" for c in cols)
+                    + "\n")
+    subprocess.run(["gnuplot", "-e", f"datafile='{dat}'; outfile='{out_dir}/results.png'",
+                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "plot.gp")],
+                   check=False)
