@@ -1,0 +1,20 @@
+#include "About.h"
+
+#include "ui/Dispatch.h"
+
+TAboutBox* AboutBox = nullptr;
+
+TAboutBox::TAboutBox() : TForm("ABOUT_LAYOUT", "AboutBox") {
+    Panel1 = Add<ui::TPanel>("Panel1");
+    ProductName = Add<ui::TLabel>("ProductName");
+    Version = Add<ui::TLabel>("Version");
+    Copyright = Add<ui::TLabel>("Copyright");
+    OKButton = Add<ui::TButton>("OKButton");
+    Label1 = Add<ui::TLabel>("Label1");
+    FinishLayout();
+    OKButton->OnClick = [this](TObject* s) { ui::guarded([&] { OKButtonClick(s); }); };
+}
+
+void TAboutBox::OKButtonClick(TObject*) {
+    Hide();
+}

@@ -1,0 +1,160 @@
+#include "Main.h"
+
+#include "About.h"
+#include "core/text.h"
+#include "ui/Dispatch.h"
+
+TInterForm* InterForm = nullptr;
+
+namespace {
+// The parts of the last finger query; Enter writes them, the connected
+// notification reads FingerUser.
+std::string FingerQuery;
+std::string FingerUser;
+std::string FingerHost;
+
+constexpr int WhoisPort = 43;
+constexpr int FingerPort = 79;
+constexpr int FunctionWhois = 0;
+constexpr int FunctionFinger = 1;
+const char* const LineSeparator = "\n";
+} // namespace
+
+TInterForm::TInterForm() : TForm("MAIN_LAYOUT", "InterForm") {
+    Panel1 = Add<ui::TPanel>("Panel1");
+    OutputWindow = Add<ui::TMemo>("OutputWindow");
+    Label1 = Add<ui::TLabel>("Label1");
+    IPPort1 = Own(std::make_unique<net::TIPPort>());
+    QueryServer = Add<ui::TRadioGroup>("QueryServer");
+    PopupMenu1 = Add<ui::TPopupMenu>("PopupMenu1");
+    Clear1 = Add<ui::TMenuItem>("Clear1");
+    Print1 = Add<ui::TMenuItem>("Print1");
+    SaveAs1 = Add<ui::TMenuItem>("SaveAs1");
+    PrintDialog1 = Own(std::make_unique<ui::TPrintDialog>());
+    SaveDialog1 = Own(std::make_unique<ui::TSaveDialog>());
+    LookFunction = Add<ui::TRadioGroup>("LookFunction");
+    QueryItem = Add<ui::TComboBox>("QueryItem");
+    SpeedButton1 = Add<ui::TSpeedButton>("SpeedButton1");
+    FontDialog1 = Own(std::make_unique<ui::TFontDialog>());
+    SpeedButton2 = Add<ui::TSpeedButton>("SpeedButton2");
+    FinishLayout();
+    wireEvents();
+}
+
+void TInterForm::wireEvents() {
+    // Every handler runs guarded: an error it does not catch goes to the
+    // standard error report and the program goes on.
+    OnResize = [this](TObject* s) { FormResize(s); };
+    QueryItem->OnKeyPress = [this](TObject* s, char& k) { QueryItemKeyPress(s, k); };
+    IPPort1->OnConnected = [this](TObject* s, int code, const std::string& d) {
+        ui::guarded([&] { IPPort1Connected(s, code, d); });
+    };
+    IPPort1->OnDataIn = [this](TObject* s, const std::string& text, bool eol) {
+        ui::guarded([&] { IPPort1DataIn(s, text, eol); });
+    };
+    IPPort1->OnDisconnected = [this](TObject* s, int code, const std::string& d) {
+        ui::guarded([&] { IPPort1Disconnected(s, code, d); });
+    };
+    IPPort1->OnError = [this](TObject* s, int code, const std::string& d) {
+        ui::guarded([&] { IPPort1Error(s, code, d); });
+    };
+    Clear1->OnClick = [this](TObject* s) { ui::guarded([&] { Clear1Click(s); }); };
+    Print1->OnClick = [this](TObject* s) { ui::guarded([&] { Print1Click(s); }); };
+    SaveAs1->OnClick = [this](TObject* s) { ui::guarded([&] { SaveAs1Click(s); }); };
+    SpeedButton1->OnClick = [this](TObject* s) { ui::guarded([&] { SpeedButton1Click(s); }); };
+    SpeedButton2->OnClick = [this](TObject* s) { ui::guarded([&] { SpeedButton2Click(s); }); };
+}
+
+void TInterForm::FormResize(TObject*) {
+    // Keeps the pane's top 75 pixels down (not scaled), whatever the height.
+    Panel1->SetHeight(Panel1->Height() + Panel1->Top() - 75);
+}
+
+void TInterForm::QueryItemKeyPress(TObject*, char& Key) {
+    if (Key != '\r') return;
+    auto& Lines = OutputWindow->Lines;
+    if (QueryItem->Text().find('@') == std::string::npos &&
+        LookFunction->ItemIndex() == FunctionFinger) {
+        Lines.Add("Error:  You must enter a query in user@host format to use finger.");
+        QueryItem->SetText("");
+        return;
+    }
+    Lines.Add("Looking up host information.");
+    IPPort1->SetWinsockLoaded(true);
+    // The radio item's caption is the server's host name.
+    IPPort1->SetRemoteHost(QueryServer->Items(QueryServer->ItemIndex() == 1 ? 1 : 0));
+    if (LookFunction->ItemIndex() == FunctionWhois) IPPort1->SetRemotePort(WhoisPort);
+    if (LookFunction->ItemIndex() == FunctionFinger) {
+        IPPort1->SetRemotePort(FingerPort);
+        core::FingerParts parts = core::splitFingerQuery(QueryItem->Text());
+        FingerQuery = parts.query;
+        FingerUser = parts.user;
+        FingerHost = parts.host;
+        IPPort1->SetRemoteHost(FingerHost);
+    }
+    IPPort1->SetEOL(LineSeparator);
+    bool failed = false;
+    try {
+        IPPort1->SetConnected(true);
+    } catch (const net::EIPPort& e) {
+        Lines.Add(std::string("Winsock error: ") + e.what());
+        failed = true;
+    }
+    // A failed attempt gets no notification that would enable the box again,
+    // so the box stays enabled (with its text) for the user to try again.
+    if (!failed) QueryItem->SetEnabled(false);
+    Lines.Add("Connecting to " + IPPort1->RemoteHost() + "...");
+    Key = 0;
+}
+
+void TInterForm::IPPort1Connected(TObject*, int StatusCode, const std::string& Description) {
+    if (StatusCode != 0) {
+        // The attempt failed: nothing to send, and no disconnected notification
+        // follows, so the lookup ends here; the query is kept for another try.
+        OutputWindow->Lines.Add("Winsock error: " + Description);
+        QueryItem->SetEnabled(true);
+        return;
+    }
+    OutputWindow->Lines.Add("Looking up: " + QueryItem->Text());
+    OutputWindow->Lines.Add(" ");
+    if (LookFunction->ItemIndex() == FunctionFinger)
+        IPPort1->SetDataToSend(core::wireLine(FingerUser));
+    else
+        IPPort1->SetDataToSend(core::wireLine(QueryItem->Text()));
+}
+
+void TInterForm::IPPort1DataIn(TObject*, const std::string& Text, bool) {
+    OutputWindow->Lines.Add(core::paneLine(Text));
+}
+
+void TInterForm::IPPort1Disconnected(TObject*, int, const std::string&) {
+    QueryItem->SetEnabled(true);
+    QueryItem->Items.Add(QueryItem->Text());
+    QueryItem->SetText("");
+    OutputWindow->Lines.Add(" ");
+    OutputWindow->Lines.Add("-End of information.-");
+}
+
+void TInterForm::IPPort1Error(TObject*, int, const std::string& Description) {
+    OutputWindow->Lines.Add("Winsock error: " + Description);
+}
+
+void TInterForm::Clear1Click(TObject*) {
+    OutputWindow->Lines.Clear();
+}
+
+void TInterForm::Print1Click(TObject*) {
+    // Prints the pane's lines; comes with the printer support.
+}
+
+void TInterForm::SaveAs1Click(TObject*) {
+    // Saves the pane's lines to a file; comes with the file saving.
+}
+
+void TInterForm::SpeedButton1Click(TObject*) {
+    // Chooses the pane's font; comes with the font dialog.
+}
+
+void TInterForm::SpeedButton2Click(TObject*) {
+    AboutBox->Show();
+}

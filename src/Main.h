@@ -1,0 +1,56 @@
+#pragma once
+// The main window: the query row, the two radio groups, the font and About
+// buttons, and the output pane; the lookups run from its handlers.
+#include <memory>
+
+#include "net/TIPPort.h"
+#include "ui/Dialogs.h"
+#include "ui/TComboBox.h"
+#include "ui/TForm.h"
+#include "ui/TLabel.h"
+#include "ui/TMemo.h"
+#include "ui/TPanel.h"
+#include "ui/TPopupMenu.h"
+#include "ui/TRadioGroup.h"
+#include "ui/TSpeedButton.h"
+
+using ui::TObject;
+
+class TInterForm : public ui::TForm {
+  public:
+    ui::TPanel* Panel1;
+    ui::TMemo* OutputWindow;
+    ui::TLabel* Label1;
+    net::TIPPort* IPPort1;
+    ui::TRadioGroup* QueryServer;
+    ui::TPopupMenu* PopupMenu1;
+    ui::TMenuItem* Clear1;
+    ui::TMenuItem* Print1;
+    ui::TMenuItem* SaveAs1;
+    ui::TPrintDialog* PrintDialog1;
+    ui::TSaveDialog* SaveDialog1;
+    ui::TRadioGroup* LookFunction;
+    ui::TComboBox* QueryItem;
+    ui::TSpeedButton* SpeedButton1;
+    ui::TFontDialog* FontDialog1;
+    ui::TSpeedButton* SpeedButton2;
+
+    void FormResize(TObject* Sender);
+    void QueryItemKeyPress(TObject* Sender, char& Key);
+    void IPPort1Connected(TObject* Sender, int StatusCode, const std::string& Description);
+    void IPPort1DataIn(TObject* Sender, const std::string& Text, bool EOL);
+    void IPPort1Disconnected(TObject* Sender, int StatusCode, const std::string& Description);
+    void IPPort1Error(TObject* Sender, int ErrorCode, const std::string& Description);
+    void Clear1Click(TObject* Sender);
+    void Print1Click(TObject* Sender);
+    void SaveAs1Click(TObject* Sender);
+    void SpeedButton1Click(TObject* Sender);
+    void SpeedButton2Click(TObject* Sender);
+
+    TInterForm();
+
+  private:
+    void wireEvents();
+};
+
+extern TInterForm* InterForm;
