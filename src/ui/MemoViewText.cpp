@@ -40,19 +40,20 @@ std::size_t copyJoined(const core::LineStore& lines, char* out, std::size_t max)
     return done;
 }
 
-std::string joinedRange(const core::LineStore& lines, Pos from, Pos to) {
-    std::string text;
+std::size_t copyRange(const core::LineStore& lines, Pos from, Pos to, char* out) {
+    std::size_t done = 0;
+    const auto emit = [&](std::string_view text) {
+        if (out) put(text, out + done, text.size());
+        done += text.size();
+    };
     for (std::size_t i = from.line; i <= to.line && i < lines.count(); ++i) {
         const std::string_view line = lines.line(i);
         const std::size_t begin = i == from.line ? std::min(from.column, line.size()) : 0;
         const std::size_t end = i == to.line ? std::min(to.column, line.size()) : line.size();
-        if (i > from.line) text += lineBreak;
-        const std::size_t at = text.size();
-        text.append(line.substr(begin, end > begin ? end - begin : 0));
-        std::replace(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '\0',
-                     core::nulPlaceholder);
+        if (i > from.line) emit(lineBreak);
+        emit(line.substr(begin, end > begin ? end - begin : 0));
     }
-    return text;
+    return done;
 }
 
 std::size_t joinedOffset(const core::LineStore& lines, Pos p) {

@@ -2,7 +2,6 @@
 // The pane's lines as an edit control shows them to the outside: joined by
 // CR LF (none after the last line), NUL bytes as the placeholder character.
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -20,8 +19,9 @@ struct Pos {
 std::size_t joinedLength(const core::LineStore& lines);
 // Writes the first min(max, joinedLength) characters; returns how many.
 std::size_t copyJoined(const core::LineStore& lines, char* out, std::size_t max);
-// The text between two positions (from <= to).
-std::string joinedRange(const core::LineStore& lines, Pos from, Pos to);
+// Writes the text between two positions (from <= to) to out, unless out is null;
+// returns its length either way.
+std::size_t copyRange(const core::LineStore& lines, Pos from, Pos to, char* out);
 // Character offset of a position in the joined text.
 std::size_t joinedOffset(const core::LineStore& lines, Pos p);
 // Copies a line for EM_GETLINE: at most max bytes, NUL bytes as the placeholder.

@@ -1,9 +1,12 @@
 // A window to look at the output pane: whois-like text with a tab and a NUL,
 // a line wider than the pane, a mouse selection and both scroll bars.
-// Usage: memo_demo [seconds]   (closes itself after that many seconds, default 5)
+// Usage: memo_demo [seconds] [scrolled]
+// Closes itself after that many seconds (default 5); "scrolled" shows the end of
+// the text scrolled sideways instead of the top.
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "ui/MemoView.h"
@@ -33,6 +36,7 @@ const char* const sample[] = {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR args, int) {
     const int seconds = args && *args ? std::atoi(args) : 5;
+    const bool scrolled = args && std::strstr(args, "scrolled");
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = frameProc;
@@ -55,6 +59,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR args, int) {
                 "0123456789 0123456789 0123456789 0123456789");
     for (int i = 0; i < 200; ++i)
         memo.Append("% more output, line " + std::to_string(i));
+    SetForegroundWindow(frame);
+    SetFocus(memo.Handle());
     SendMessageA(memo.Handle(), WM_VSCROLL, SB_TOP, 0);
 
     // Drag from the middle of line 2 to line 5.
@@ -63,6 +69,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR args, int) {
     SendMessageA(memo.Handle(), WM_MOUSEMOVE, MK_LBUTTON, at(150, 70));
     SendMessageA(memo.Handle(), WM_LBUTTONUP, 0, at(150, 70));
 
+    if (scrolled) {
+        SendMessageA(memo.Handle(), WM_KEYDOWN, VK_END, 0); // caret to the end of line 5
+        SendMessageA(memo.Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+        for (int i = 0; i < 9; ++i)
+            SendMessageA(memo.Handle(), WM_HSCROLL, SB_LINERIGHT, 0);
+    }
     SetTimer(frame, 1, static_cast<UINT>(seconds * 1000), nullptr);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -155,6 +155,50 @@ TEST_F(MemoViewTest, ScrollPositionsPast16Bits) {
     }
 }
 
+// Mouse input through the system's queue, in screen pixels.
+void mouseInput(DWORD flags, POINT at) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = MulDiv(at.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+    in.mi.dy = MulDiv(at.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+}
+
+void pumpFor(int ms) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    while (static_cast<int>(end - GetTickCount()) > 0) {
+        pump();
+        Sleep(5);
+    }
+}
+
+TEST_F(MemoViewTest, DraggingTheThumbReachesLinesPast16Bits) {
+    appendNumbered(100'000);
+    send(memo(), WM_VSCROLL, SB_TOP);
+    pump();
+    RECT r;
+    GetWindowRect(memo(), &r);
+    const int x = r.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    const int trackTop = r.top + GetSystemMetrics(SM_CYVSCROLL);
+    const int trackBottom =
+        r.bottom - GetSystemMetrics(SM_CYHSCROLL) - GetSystemMetrics(SM_CYVSCROLL);
+    // All queued before pumping: the scroll bar's tracking loop runs inside the
+    // dispatch of the button press and only returns on the release.
+    const POINT grab{x, trackTop + 3}; // on the thumb, which sits at the top
+    const POINT drop{x, trackTop + (trackBottom - trackTop) * 4 / 5};
+    mouseInput(0, grab);
+    mouseInput(MOUSEEVENTF_LEFTDOWN, grab);
+    mouseInput(0, {x, (grab.y + drop.y) / 2});
+    mouseInput(0, drop);
+    mouseInput(MOUSEEVENTF_LEFTUP, drop);
+    pumpFor(200);
+    const int tracked = firstVisible(memo());
+    EXPECT_GT(tracked, 65'535);
+    EXPECT_EQ(firstVisible(memo()), tracked);
+    EXPECT_EQ(scrollInfo(memo(), SB_VERT).nPos, tracked);
+}
+
 TEST_F(MemoViewTest, FollowsTheEndUntilTheUserScrollsAway) {
     appendNumbered(1000);
     const int page = rows();
@@ -178,12 +222,21 @@ TEST_F(MemoViewTest, FollowsTheEndUntilTheUserScrollsAway) {
     pump();
     EXPECT_EQ(firstVisible(memo()), 1030 - page);
 
+    // Keys that take the caret and view up stop it too.
+    press(memo(), VK_PRIOR);
+    appendNumbered(10);
+    pump();
+    EXPECT_EQ(firstVisible(memo()), 1030 - 2 * page);
+    press(memo(), VK_END, {VK_CONTROL});
+    pump();
+    EXPECT_EQ(firstVisible(memo()), 1040 - page);
+
     // A wheel turn down at the bottom while lines stream in keeps following.
     appendNumbered(10);
     send(memo(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)));
     appendNumbered(10);
     pump();
-    EXPECT_EQ(firstVisible(memo()), 1050 - page);
+    EXPECT_EQ(firstVisible(memo()), 1060 - page);
 }
 
 TEST_F(MemoViewTest, ASelectionStopsFollowing) {
@@ -330,6 +383,14 @@ TEST_F(MemoViewTest, ContextMenuForMouseAndKeyboard) {
     EXPECT_TRUE(PtInRect(&client, calls[0])) << calls[0].x << "," << calls[0].y;
     EXPECT_GT(calls[0].x, client.left + 10);
     EXPECT_GT(calls[0].y, client.top + lineHeight());
+    calls.clear();
+
+    {
+        HeldKeys shift({VK_SHIFT}); // Shift+F10 reaches the handler through DefWindowProc
+        send(memo(), WM_SYSKEYDOWN, VK_F10, 1);
+        send(memo(), WM_SYSKEYUP, VK_F10, 0xC0000001);
+    }
+    EXPECT_EQ(calls.size(), 1u);
     calls.clear();
 
     win.view().OnContextMenu = nullptr;

@@ -95,14 +95,14 @@ TEST(MemoViewTiming, AppendWithAPaintAfterEveryRead) {
                 nowMs() - start);
 }
 
-TEST(MemoViewTiming, RepaintCostsTheSameAtTenAndAMillionLines) {
+TEST(MemoViewTiming, RepaintCostsTheSameAtAHundredAndAMillionLines) {
     TestWindow win(600, 400);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 100; ++i) // more than a window full
         win.view().Append(lineOf70(i));
     pump();
     repaintMs(win.memo(), 20);
     const double small = repaintMs(win.memo(), 200);
-    for (int i = 10; i < 1'000'000; ++i)
+    for (int i = 100; i < 1'000'000; ++i)
         win.view().Append(lineOf70(i));
     pump();
     repaintMs(win.memo(), 20);
@@ -114,7 +114,7 @@ TEST(MemoViewTiming, RepaintCostsTheSameAtTenAndAMillionLines) {
         UpdateWindow(win.memo());
     }
     const double scroll = (nowMs() - start) / 100;
-    std::printf("[figure] repaint at 10 lines: %.2f ms; at the bottom of 1,000,000: %.2f ms; "
+    std::printf("[figure] repaint at 100 lines: %.2f ms; at the bottom of 1,000,000: %.2f ms; "
                 "line scroll there (with scroll bar): %.2f ms\n",
                 small, large, scroll);
     EXPECT_LT(large, small * 3 + 5);

@@ -1,0 +1,163 @@
+#pragma once
+// The output pane window's state, shared by its parts: messages and the edit
+// control face (MemoView.cpp), painting and scroll bars (MemoViewPaint.cpp),
+// keyboard, mouse and scrolling (MemoViewInput.cpp).
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "MemoView.h"
+#include "MemoViewLayout.h"
+#include "MemoViewText.h"
+
+namespace ui {
+
+namespace memo {
+constexpr int leftMargin = 2;
+constexpr UINT_PTR autoScrollTimer = 1; // while a drag is held outside the window
+inline int clampInt(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2));
+}
+Metrics measure(HFONT font);
+int systemCaretWidth();
+} // namespace memo
+
+struct MemoView::Impl {
+    using Pos = memo::Pos;
+
+    explicit Impl(MemoView& o) : owner(o), metrics(memo::measure(font())) {}
+
+    MemoView& owner;
+    HWND hwnd = nullptr;
+    core::LineStore lines;
+    HFONT userFont = nullptr;
+    COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
+    memo::Metrics metrics;
+    long long widest = 0; // widest line seen, in pixels; only ever grows until Clear
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int caretPixels = memo::systemCaretWidth();
+
+    std::size_t top = 0; // first visible line
+    int xOffset = 0;     // pixels scrolled to the right
+    Pos caret;
+    Pos anchor; // the selection is [anchor, caret] in either order
+    long long preferredX = -1;
+    bool follow = true; // keep the last line in view as lines arrive
+
+    bool invalidated = false;
+    DWORD lastPaint = 0;
+    SCROLLINFO shownV{};
+    SCROLLINFO shownH{};
+    bool hasCaret = false;
+    bool dragging = false;
+    int wheel = 0;
+    int hwheel = 0;
+
+    std::string glyphs; // paint scratch, reused so painting allocates nothing
+    std::vector<INT> advances;
+
+    // ---- model and geometry ----
+    HFONT font() const {
+        return userFont ? userFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    }
+    std::size_t count() const { return lines.count(); }
+    std::string_view text(std::size_t i) const {
+        return i < lines.count() ? lines.line(i) : std::string_view{};
+    }
+    Pos endPos() const {
+        const std::size_t n = count();
+        return n == 0 ? Pos{} : Pos{n - 1, lines.line(n - 1).size()};
+    }
+    bool hasSelection() const { return caret != anchor; }
+    int rows() const { return std::max(1, clientHeight / metrics.lineHeight); }
+    std::size_t maxTop() const {
+        const auto r = static_cast<std::size_t>(rows());
+        return count() > r ? count() - r : 0;
+    }
+    bool atBottom() const { return top >= maxTop(); }
+    long long extent() const { return widest + memo::leftMargin + caretPixels; }
+    int maxX() const { return memo::clampInt(std::max<long long>(0, extent() - clientWidth)); }
+    void clampView() {
+        top = std::min(top, maxTop());
+        xOffset = std::clamp(xOffset, 0, maxX());
+    }
+    Pos clampPos(Pos p) const {
+        if (count() == 0) return {};
+        p.line = std::min(p.line, count() - 1);
+        p.column = std::min(p.column, text(p.line).size());
+        return p;
+    }
+
+    // ---- following the output ----
+    // After the user moved the view: follow again only from the bottom.
+    void viewMoved() { follow = atBottom() && !hasSelection(); }
+    // After a click or drag, judged against the picture on screen.
+    void caretMoved() {
+        if (hasSelection())
+            follow = false;
+        else if (!follow)
+            follow = atBottom();
+    }
+    void applyFollow() {
+        if (follow && !dragging) top = maxTop();
+    }
+
+    // MemoView.cpp
+    void append(std::string_view line);
+    void clear();
+    void setFont(HFONT f, COLORREF colour);
+    void onSize(int width, int height);
+    void changed();
+    bool handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    LRESULT getText(WPARAM size, char* out) const;
+    LRESULT getLine(WPARAM index, char* buffer) const;
+    LRESULT getSel(DWORD* start, DWORD* end) const;
+    void setText(const char* s);
+    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static void registerClass();
+
+    // MemoViewPaint.cpp
+    void paint();
+    void paintRows(HDC dc, const RECT& area);
+    void paintLine(HDC dc, std::size_t i, int y);
+    void layoutSlice(std::string_view line, const memo::Slice& s);
+    void syncBar(int bar, SCROLLINFO& shown, int max, int page, int pos);
+    void syncScrollBars();
+    void makeCaret();
+    POINT caretPoint() const;
+    void placeCaret();
+
+    // MemoViewInput.cpp
+    void moveCaret(Pos p, bool extend, bool vertical = false);
+    void scrollToCaret();
+    Pos stepLeft(Pos p) const;
+    Pos stepRight(Pos p) const;
+    Pos wordLeft(Pos p) const;
+    Pos wordRight(Pos p) const;
+    Pos verticalMove(long long lines);
+    bool onKey(WPARAM key);
+    void selectAll();
+    void copy() const;
+    void scrollTo(long long line);
+    void scrollBy(long long lines);
+    void scrollXTo(long long x);
+    void shift(std::size_t oldTop, int oldX);
+    int trackPos(int bar) const;
+    void onVScroll(int code);
+    void onHScroll(int code);
+    void onWheel(int delta, bool horizontal);
+    Pos hit(POINT pt) const;
+    void onButtonDown(POINT pt);
+    void onDrag(POINT pt);
+    void onAutoScroll();
+    void endDrag();
+    void onDoubleClick(POINT pt);
+    void contextMenu(POINT screen) const;
+    void contextMenuAtCaret() const;
+};
+
+} // namespace ui

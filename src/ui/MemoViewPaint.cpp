@@ -1,0 +1,198 @@
+// Painting the output pane: only the rows in the update area, each line laid
+// out from the pane's own width table and drawn with those advances, so the
+// cost does not depend on how many lines the pane holds. Scroll bars are brought
+// up to date here, once per paint, because every scroll-bar redraw is slow.
+#include "MemoViewGdi.h"
+#include "MemoViewImpl.h"
+#include "core/text.h"
+
+namespace ui {
+namespace memo {
+
+Metrics measure(HFONT font) {
+    Metrics m;
+    ScreenDC screen;
+    const HDC dc = screen.get();
+    Selected keep(dc, font);
+    TEXTMETRICA tm{};
+    if (dc && GetTextMetricsA(dc, &tm)) {
+        m.lineHeight = std::max<int>(1, tm.tmHeight);
+        m.averageWidth = std::max<int>(1, tm.tmAveCharWidth);
+    }
+    m.tabWidth = 8 * m.averageWidth;
+    INT widths[256];
+    const bool known = dc && GetCharWidth32A(dc, 0, 255, widths);
+    for (int c = 0; c < 256; ++c)
+        m.widths[c] = known ? std::max(1, widths[c]) : m.averageWidth;
+    m.widths[0] = m.widths[static_cast<unsigned char>(core::nulPlaceholder)];
+    return m;
+}
+
+int systemCaretWidth() {
+    DWORD width = 1;
+    if (!SystemParametersInfoA(SPI_GETCARETWIDTH, 0, &width, 0) || width == 0) width = 1;
+    return static_cast<int>(std::min<DWORD>(width, 16));
+}
+
+namespace {
+
+// Fills a rectangle with one colour: the classic cheap opaque ExtTextOut.
+void fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+    if (right <= left) return;
+    const RECT r{left, top, right, bottom};
+    SetBkColor(dc, colour);
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, "", 0, nullptr);
+}
+
+// The selected columns of one line, and whether its line break is selected too.
+struct LineSelection {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool lineBreak = false;
+};
+
+LineSelection selectionOn(std::size_t i, Pos a, Pos b, std::size_t length) {
+    if (a > b) std::swap(a, b);
+    if (a == b || i < a.line || i > b.line) return {};
+    return {i == a.line ? a.column : 0, i == b.line ? b.column : length, i < b.line};
+}
+
+} // namespace
+} // namespace memo
+
+void MemoView::Impl::paint() {
+    invalidated = false;
+    const std::size_t before = top;
+    applyFollow();
+    clampView();
+    if (top != before) InvalidateRect(hwnd, nullptr, FALSE);
+    syncScrollBars();
+    placeCaret();
+    {
+        memo::Painting p(hwnd);
+        paintRows(p.dc(), p.area());
+    }
+    lastPaint = GetTickCount();
+}
+
+void MemoView::Impl::paintRows(HDC dc, const RECT& area) {
+    memo::Selected keep(dc, font());
+    const int h = metrics.lineHeight;
+    const int first = std::max(0, static_cast<int>(area.top)) / h;
+    const int last = std::max(0, static_cast<int>(area.bottom) - 1) / h;
+    int y = first * h;
+    for (int row = first; row <= last; ++row, y += h) {
+        const std::size_t i = top + static_cast<std::size_t>(row);
+        if (i >= count()) break;
+        paintLine(dc, i, y);
+    }
+    memo::fill(dc, 0, y, std::max<int>(clientWidth, area.right), std::max<int>(y, area.bottom),
+               GetSysColor(COLOR_WINDOW));
+}
+
+// Glyphs and advances of the visible bytes: NUL drawn as the placeholder, a tab
+// as a space as wide as the way to the next stop.
+void MemoView::Impl::layoutSlice(std::string_view line, const memo::Slice& s) {
+    glyphs.assign(line.data() + s.begin, s.end - s.begin);
+    advances.resize(glyphs.size());
+    long long x = s.x;
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        const auto c = static_cast<unsigned char>(glyphs[k]);
+        advances[k] = static_cast<INT>(metrics.advance(c, x));
+        x += advances[k];
+        if (c == '\0')
+            glyphs[k] = core::nulPlaceholder;
+        else if (c == '\t')
+            glyphs[k] = ' ';
+    }
+}
+
+void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
+    const std::string_view line = text(i);
+    const long long left = static_cast<long long>(xOffset) - memo::leftMargin;
+    const memo::Slice s = memo::visibleSlice(metrics, line, left, left + clientWidth);
+    layoutSlice(line, s);
+
+    const int h = metrics.lineHeight;
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const memo::LineSelection sel = memo::selectionOn(i, anchor, caret, line.size());
+    const bool breakShown = sel.lineBreak && s.end == line.size();
+    const std::size_t cuts[4] = {s.begin, std::clamp(sel.begin, s.begin, s.end),
+                                 std::clamp(sel.end, s.begin, s.end), s.end};
+    // Each run paints its own background; an unselected run also takes in the
+    // blank row beside it, so a plain line is one ExtTextOut.
+    int cx = static_cast<int>(s.x - left);
+    int painted = 0; // the row is painted up to here
+    for (int run = 0; run < 3; ++run) {
+        const std::size_t from = cuts[run] - s.begin, to = cuts[run + 1] - s.begin;
+        if (to <= from) continue;
+        int width = 0;
+        for (std::size_t k = from; k < to; ++k)
+            width += advances[k];
+        const bool selected = run == 1;
+        const bool last = cuts[run + 1] == s.end;
+        if (selected) memo::fill(dc, painted, y, cx, y + h, window);
+        RECT r{selected ? cx : std::min(cx, painted), y, cx + width, y + h};
+        if (!selected && last && !breakShown) r.right = std::max<LONG>(r.right, clientWidth);
+        SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColour);
+        SetBkColor(dc, selected ? highlight : window);
+        ExtTextOutA(dc, cx, y, ETO_OPAQUE, &r, glyphs.data() + from, static_cast<UINT>(to - from),
+                    advances.data() + from);
+        cx += width;
+        painted = r.right;
+    }
+    if (breakShown) {
+        // A selected line break shows as one blank character, so selected empty
+        // lines are visible.
+        memo::fill(dc, painted, y, cx, y + h, window);
+        memo::fill(dc, std::max(cx, 0), y, cx + metrics.averageWidth, y + h, highlight);
+        painted = cx + metrics.averageWidth;
+    }
+    memo::fill(dc, painted, y, clientWidth, y + h, window);
+}
+
+void MemoView::Impl::syncBar(int bar, SCROLLINFO& shown, int max, int page, int pos) {
+    if (shown.cbSize != 0 && shown.nMax == max && shown.nPage == static_cast<UINT>(page) &&
+        shown.nPos == pos)
+        return;
+    shown.cbSize = sizeof shown;
+    // Disabled rather than hidden when not needed: showing or hiding a bar would
+    // resize the client area in the middle of a stream.
+    shown.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    shown.nMin = 0;
+    shown.nMax = max;
+    shown.nPage = static_cast<UINT>(page);
+    shown.nPos = pos;
+    SetScrollInfo(hwnd, bar, &shown, TRUE);
+}
+
+void MemoView::Impl::syncScrollBars() {
+    const std::size_t n = std::max<std::size_t>(count(), 1);
+    syncBar(SB_VERT, shownV, memo::clampInt(static_cast<long long>(n) - 1), rows(),
+            memo::clampInt(static_cast<long long>(top)));
+    syncBar(SB_HORZ, shownH, memo::clampInt(extent() - 1), std::max(1, clientWidth), xOffset);
+}
+
+void MemoView::Impl::makeCaret() {
+    DestroyCaret();
+    CreateCaret(hwnd, nullptr, caretPixels, metrics.lineHeight);
+    placeCaret();
+    ShowCaret(hwnd);
+}
+
+POINT MemoView::Impl::caretPoint() const {
+    const long long x =
+        memo::columnX(metrics, text(caret.line), caret.column) + memo::leftMargin - xOffset;
+    const long long y =
+        (static_cast<long long>(caret.line) - static_cast<long long>(top)) * metrics.lineHeight;
+    return {memo::clampInt(x), memo::clampInt(y)};
+}
+
+void MemoView::Impl::placeCaret() {
+    if (!hasCaret) return;
+    const POINT p = caretPoint();
+    SetCaretPos(p.x, p.y);
+}
+
+} // namespace ui
