@@ -3,6 +3,9 @@
 #include "About.h"
 #include "core/text.h"
 #include "ui/Dispatch.h"
+#include "ui/Printer.h"
+#include "ui/TApplication.h"
+#include "ui/TextFile.h"
 
 TInterForm* InterForm = nullptr;
 
@@ -144,15 +147,26 @@ void TInterForm::Clear1Click(TObject*) {
 }
 
 void TInterForm::Print1Click(TObject*) {
-    // Prints the pane's lines; comes with the printer support.
+    if (!PrintDialog1->Execute(Handle())) return;
+    ui::TPrinterText output(ui::Printer());
+    output.Open(ui::Application.Title());
+    ui::Printer().CanvasFont = OutputWindow->Font;
+    // Lines that arrive while the job is printed are not part of it.
+    const int count = OutputWindow->Lines.Count();
+    for (int i = 0; i < count; ++i)
+        output.WriteLine(OutputWindow->Lines[i]);
+    output.Close();
 }
 
 void TInterForm::SaveAs1Click(TObject*) {
-    // Saves the pane's lines to a file; comes with the file saving.
+    SaveDialog1->FileName = "lookup.txt"; // offered every time, whatever was chosen before
+    if (!SaveDialog1->Execute(Handle())) return;
+    ui::SaveLinesToFile(SaveDialog1->FileName, OutputWindow->Lines.Store());
 }
 
 void TInterForm::SpeedButton1Click(TObject*) {
-    // Chooses the pane's font; comes with the font dialog.
+    FontDialog1->Font = OutputWindow->Font;
+    if (FontDialog1->Execute(Handle())) OutputWindow->SetFont(FontDialog1->Font);
 }
 
 void TInterForm::SpeedButton2Click(TObject*) {

@@ -52,6 +52,7 @@ ErrorLog $root/log/error_log
 AccessLog $root/log/access_log
 PageLog $root/log/page_log
 SystemGroup root
+Printcap $root/printcap
 EOF
 cat >"$root/etc/cupsd.conf" <<EOF
 Listen $root/cups.sock
