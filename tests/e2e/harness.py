@@ -168,6 +168,32 @@ def screenshot(path):
     return path
 
 
+def mean_colour(rect):
+    """Mean (r, g, b), 0..255, of a screen rectangle [left, top, width, height]."""
+    left, top, width, height = rect
+    shot = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True,
+                          check=True, timeout=30).stdout
+    out = subprocess.run(
+        ["convert", "png:-", "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+         "-scale", "1x1!", "-depth", "8", "txt:-"],
+        input=shot, capture_output=True, check=True, timeout=30).stdout.decode()
+    m = re.search(r"\((\d+(?:\.\d+)?),(\d+(?:\.\d+)?),(\d+(?:\.\d+)?)", out.splitlines()[-1])
+    return tuple(round(float(v)) for v in m.groups())
+
+
+def icon_kind(rect):
+    """Which standard message-box icon a screen area shows, by its colour:
+    the stop icon is red, the warning yellow, information and question blue."""
+    r, g, b = mean_colour(rect)
+    if r > g + 40 and r > b + 40:
+        return "stop"
+    if r > b + 40 and g > b + 40:
+        return "exclamation"
+    if b > r + 20:
+        return "information or question"
+    return f"unknown {r, g, b}"
+
+
 # ---- the program ----
 
 
@@ -246,6 +272,11 @@ class Morvane:
     def message_boxes(self):
         return [d for d in self.probe.call("msgbox")["dialogs"] if d["pid"] == self.win_pid]
 
+    def message_box_icon(self, box):
+        if not box["icon_hwnd"]:
+            return None
+        return icon_kind(self.probe.call("tree", box["icon_hwnd"])["windows"][0]["screen"])
+
     def wait_message_box(self, timeout=15):
         return wait_for(lambda: self.message_boxes() and self.message_boxes()[0], timeout,
                         "a message box")
@@ -282,10 +313,13 @@ class Morvane:
     def set_query(self, text):
         """Clicks into the query box, replaces its text with `text`."""
         self.click("QueryItem", x=20)
-        self.key("ctrl+a", "BackSpace")
+        self.key("End", "shift+Home", "BackSpace")  # the edit control knows no Ctrl+A
         if text:
             self.type(text)
-        wait_for(lambda: self.combo()["text"] == text, 5, f"query box text {text!r}")
+        try:
+            wait_for(lambda: self.combo()["text"] == text, 5, f"query box text {text!r}")
+        except WaitTimeout as e:
+            raise WaitTimeout(f"{e}; query box: {self.combo()}") from None
 
     def choose(self, group, index):
         """Clicks radio button `index` of a radio group (ids <group id>1, <group id>2)."""
@@ -338,7 +372,12 @@ class E2ETestCase(unittest.TestCase):
             cls.probe.close()
 
     def setUp(self):
-        self.servers = []
+        # Pictures of an earlier run of this test would only mislead.
+        prefix = self._shot_prefix()
+        if os.path.isdir(self.artifacts):
+            for name in os.listdir(self.artifacts):
+                if name.startswith(prefix):
+                    os.remove(os.path.join(self.artifacts, name))
         self.app = self.start_app()
 
     def start_app(self):
@@ -347,13 +386,14 @@ class E2ETestCase(unittest.TestCase):
         return app
 
     def serve(self, server):
-        self.servers.append(server.start())
         self.addCleanup(server.stop)
-        return server
+        return server.start()
+
+    def _shot_prefix(self):
+        return self.id().split(".", 1)[-1] + "-"
 
     def shot(self, label):
-        name = f"{self.id().split('.', 1)[-1]}-{label}.png".replace("/", "_")
-        return screenshot(os.path.join(self.artifacts, name))
+        return screenshot(os.path.join(self.artifacts, f"{self._shot_prefix()}{label}.png"))
 
     def tearDown(self):
         # tearDown runs before the cleanups end the program: the screen still

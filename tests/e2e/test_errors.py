@@ -52,7 +52,7 @@ class LookupErrors(E2ETestCase):
                 if n == 0:
                     self.shot("message-box")
                 self.assertEqual(box["caption"], "Morvane")
-                self.assertEqual(box["icon"], "stop")
+                self.assertEqual(self.app.message_box_icon(box), "stop")
                 self.assertEqual([b["text"] for b in box["buttons"]], ["OK"])
                 self.assertEqual(box["texts"], ["11001: [11001] Host not found."])
                 self.app.click_window(box["buttons"][0]["hwnd"])

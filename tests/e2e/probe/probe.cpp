@@ -6,6 +6,7 @@
 //   find <class|-> <caption|->   top-level window -> {"hwnd":N}
 //   tree <hwnd>                  the window and all descendants
 //   text <hwnd>                  WM_GETTEXT of one window
+//   head <hwnd> <n>              the first n bytes of WM_GETTEXT
 //   textlen <hwnd>               WM_GETTEXTLENGTH of one window
 //   lines <hwnd>                 EM_GETLINECOUNT of a text control
 //   focus <hwnd>                 focused window of the thread owning <hwnd>
@@ -251,23 +252,6 @@ BOOL CALLBACK collectDialog(HWND h, LPARAM lp) {
     return TRUE;
 }
 
-// The icon a message box shows, named after the system icon it matches.
-std::string iconName(HWND iconStatic) {
-    HICON shown = reinterpret_cast<HICON>(sendTimeout(iconStatic, STM_GETICON, 0, 0));
-    if (!shown || shown == reinterpret_cast<HICON>(CB_ERR)) return "";
-    struct Known {
-        LPCSTR id;
-        const char* name;
-    };
-    const Known known[] = {{IDI_HAND, "stop"},
-                           {IDI_EXCLAMATION, "exclamation"},
-                           {IDI_ASTERISK, "information"},
-                           {IDI_QUESTION, "question"}};
-    for (const auto& k : known)
-        if (LoadIconA(nullptr, k.id) == shown) return k.name;
-    return "other";
-}
-
 std::string dialogJson(HWND h) {
     std::string texts = "[", buttons = "[", icon;
     bool firstText = true, firstButton = true;
@@ -275,7 +259,9 @@ std::string dialogJson(HWND h) {
         std::string cls = className(c);
         LONG style = GetWindowLongA(c, GWL_STYLE);
         if (cls == "Static" && (style & SS_TYPEMASK) == SS_ICON) {
-            icon = iconName(c);
+            // Icon handles mean nothing across processes under Wine: the
+            // tests look at the icon's pixels instead.
+            icon = num(c);
         } else if (cls == "Static") {
             texts += (firstText ? "" : ",") + jsonString(windowText(c));
             firstText = false;
@@ -290,7 +276,8 @@ std::string dialogJson(HWND h) {
     DWORD pid = 0;
     GetWindowThreadProcessId(h, &pid);
     return "{\"hwnd\":" + num(h) + ",\"caption\":" + jsonString(windowText(h)) +
-           ",\"texts\":" + texts + "],\"buttons\":" + buttons + "],\"icon\":" + jsonString(icon) +
+           ",\"texts\":" + texts + "],\"buttons\":" + buttons +
+           "],\"icon_hwnd\":" + (icon.empty() ? std::string("0") : icon) +
            ",\"owner\":" + num(GetWindow(h, GW_OWNER)) + ",\"pid\":" + std::to_string(pid) + "}";
 }
 
@@ -352,6 +339,14 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "find") return cmdFind(arg(1), arg(2));
     if (cmd == "tree") return cmdTree(toHwnd(arg(1)));
     if (cmd == "text") return "{\"text\":" + jsonString(windowText(toHwnd(arg(1)))) + "}";
+    if (cmd == "head") {
+        // The first bytes of a text too large to fetch whole.
+        std::string buf(std::strtoul(arg(2).c_str(), nullptr, 0) + 1, '\0');
+        LRESULT got = sendTimeout(toHwnd(arg(1)), WM_GETTEXT, buf.size(),
+                                  reinterpret_cast<LPARAM>(buf.data()));
+        buf.resize(got > 0 && static_cast<size_t>(got) < buf.size() ? got : 0);
+        return "{\"text\":" + jsonString(buf) + "}";
+    }
     if (cmd == "textlen")
         return "{\"length\":" +
                std::to_string(sendTimeout(toHwnd(arg(1)), WM_GETTEXTLENGTH, 0, 0)) + "}";
