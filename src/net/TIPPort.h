@@ -13,12 +13,12 @@ namespace net {
 
 // The component's exception: a code and a text; the message is "<code>: <text>".
 class EIPPort : public std::runtime_error {
-public:
+  public:
     EIPPort(int code, const std::string& text);
     int Code() const { return code_; }
     const std::string& Text() const { return text_; }
 
-private:
+  private:
     int code_;
     std::string text_;
 };
@@ -30,7 +30,7 @@ using TErrorEvent =
     std::function<void(ui::TObject* Sender, int ErrorCode, const std::string& Description)>;
 
 class TIPPort : public ui::TObject {
-public:
+  public:
     TIPPort();
     ~TIPPort() override;
 
@@ -67,7 +67,7 @@ public:
     TConnectEvent OnDisconnected;
     TErrorEvent OnError;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,67 @@
+#pragma once
+// Private state of TIPPort, shared by its property code and its event code.
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/line_splitter.h"
+#include "net/SocketWindow.h"
+#include "net/TIPPort.h"
+#include "net/WinsockApi.h"
+#include "ui/Dispatch.h"
+
+namespace net {
+
+struct TIPPort::Impl {
+    explicit Impl(TIPPort& owner);
+
+    // Connection
+    void open();
+    void close(); // no notification; events still queued for the socket are dropped
+    void send(const std::string& text);
+    [[noreturn]] void throwLastError() const;
+
+    // Events, in the order the socket reported them
+    void onSocketMessage(WPARAM socket, LPARAM event);
+    void handleEvent(LPARAM event);
+    void onConnect(int error);
+    void onRead();
+    void onClose(int error);
+    void drain(unsigned generation);
+    void deliver(const char* data, std::size_t size, unsigned generation);
+    void flushRest(unsigned generation);
+    void failReceive(int code, unsigned generation);
+    int resetError() const;
+
+    template <class Event, class... Args> void notify(const Event& event, const Args&... args) {
+        if (event) ui::guarded([&] { event(&owner, args...); });
+    }
+
+    TIPPort& owner;
+    SocketWindow window;
+    bool loadAttempted = false;
+    std::unique_ptr<WinsockLibrary> library; // before socket: it must outlive it
+    u_long address = 0;                      // network order; 0 means none
+    int port = 0;
+    std::string eol = "\n";
+    int inBufferSize = 2048;
+    int outBufferSize = 2048;
+    int maxLineLength = 2048;
+    bool linger = true;
+    bool keepAlive = false;
+
+    SocketHandle socket;
+    bool reading = false;    // false once a receive failed: the rest of the stream is lost
+    unsigned generation = 0; // changes whenever the socket is opened or closed
+    // One splitter per connection, held by shared_ptr so a handler that closes or
+    // reopens the connection mid-chunk cannot pull it away from under a feed.
+    std::shared_ptr<core::LineSplitter> splitter;
+    std::vector<char> buffer;
+    std::string piece;
+    std::deque<LPARAM> queued; // events that came while a notification ran
+    bool handling = false;
+};
+
+} // namespace net

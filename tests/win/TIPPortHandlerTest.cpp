@@ -1,0 +1,119 @@
+// Handlers that do awkward things: run a modal loop, throw, close the connection.
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "LookupFixture.h"
+#include "ui/Dispatch.h"
+
+namespace testing_net {
+namespace {
+
+using Events = std::vector<std::string>;
+
+// Sends the reply in bursts, so socket messages arrive while a handler runs.
+void serveInBursts(SOCKET client, const std::vector<std::string>& bursts) {
+    readLine(client);
+    for (const auto& burst : bursts) {
+        sendAll(client, burst);
+        Sleep(60);
+    }
+}
+
+TEST_F(Lookup, ModalLoopInAHandlerKeepsPiecesInOrder) {
+    LoopbackServer server([](SOCKET client) { serveInBursts(client, {"1\n2\n", "3\n4\n", "5"}); });
+    int depth = 0;
+    int deepest = 0;
+    auto record = port.OnDataIn;
+    port.OnDataIn = [&](ui::TObject* sender, const std::string& text, bool eol) {
+        deepest = std::max(deepest, ++depth);
+        record(sender, text, eol);
+        if (text == "1")
+            pumpFor(400); // like an error box: dispatches the later bursts and the close
+        --depth;
+    };
+    const Events expected{"connected 0 OK", "data 1 1", "data 2 1",         "data 3 1",
+                          "data 4 1",       "data 5 0", "disconnected 0 OK"};
+    EXPECT_EQ(expected, run(server.port()));
+    EXPECT_EQ(1, deepest);
+}
+
+TEST_F(Lookup, HandlerExceptionGoesToTheErrorReport) {
+    LoopbackServer server([](SOCKET client) { serveInBursts(client, {"a\nb\nc\n"}); });
+    auto record = port.OnDataIn;
+    port.OnDataIn = [&](ui::TObject* sender, const std::string& text, bool eol) {
+        record(sender, text, eol);
+        if (text == "b") throw std::runtime_error("handler failed on b");
+    };
+    const Events expected{"connected 0 OK", "data a 1", "data b 1", "data c 1",
+                          "disconnected 0 OK"};
+    EXPECT_EQ(expected, run(server.port()));
+    EXPECT_EQ(expected, run(server.port())) << "the component must keep working";
+    EXPECT_EQ((std::vector<std::string>{"handler failed on b", "handler failed on b"}), reports);
+    reports.clear();
+}
+
+TEST_F(Lookup, ClosingFromAHandlerEndsAllNotifications) {
+    // The server keeps the connection open until the client goes.
+    LoopbackServer server([](SOCKET client) {
+        readLine(client);
+        sendAll(client, "a\nb\nc\n");
+        char c;
+        while (recv(client, &c, 1, 0) > 0) {
+        }
+    });
+    auto record = port.OnDataIn;
+    port.OnDataIn = [&](ui::TObject* sender, const std::string& text, bool eol) {
+        record(sender, text, eol);
+        port.SetConnected(false);
+    };
+    for (int round = 0; round < 2; ++round) {
+        log.events.clear();
+        port.SetRemotePort(server.port());
+        port.SetConnected(true);
+        ASSERT_TRUE(pumpUntil([&] { return log.events.size() >= 2; }));
+        pumpFor(300); // b, c and the server's close must not show up
+        EXPECT_EQ((Events{"connected 0 OK", "data a 1"}), log.events) << "round " << round;
+        EXPECT_FALSE(port.Connected());
+    }
+}
+
+// Events of a closed connection still sit in the message queue, and the next
+// socket usually gets the same handle value: they must not reach it.
+TEST_F(Lookup, EventsOfAClosedConnectionAreDropped) {
+    LoopbackServer first([](SOCKET client) { sendAll(client, "old\n"); });
+    LoopbackServer second([](SOCKET client) {
+        readLine(client);
+        Sleep(100); // the stale events would be handled before this reply
+        sendAll(client, "ok\n");
+    });
+    port.SetRemotePort(first.port());
+    port.SetConnected(true);
+    Sleep(300); // connect, data and close are posted, none handled
+    port.SetConnected(false);
+    const Events expected{"connected 0 OK", "data ok 1", "disconnected 0 OK"};
+    EXPECT_EQ(expected, run(second.port()));
+}
+
+// The program may start its next lookup from the end of the last one.
+TEST_F(Lookup, NextLookupCanStartFromOnDisconnected) {
+    LoopbackServer server([](SOCKET client) {
+        readLine(client);
+        sendAll(client, "ok\n");
+    });
+    auto record = port.OnDisconnected;
+    bool again = true;
+    port.OnDisconnected = [&](ui::TObject* sender, int code, const std::string& text) {
+        if (std::exchange(again, false))
+            port.SetConnected(true);
+        else
+            record(sender, code, text);
+    };
+    const Events expected{"connected 0 OK", "data ok 1", "connected 0 OK", "data ok 1",
+                          "disconnected 0 OK"};
+    EXPECT_EQ(expected, run(server.port()));
+    EXPECT_EQ(2, server.accepted());
+}
+
+} // namespace
+} // namespace testing_net

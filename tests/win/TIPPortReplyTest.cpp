@@ -1,0 +1,122 @@
+// Replies as the server sends them, and the ways a connection ends.
+#include <atomic>
+#include <mutex>
+
+#include "LookupFixture.h"
+
+namespace testing_net {
+namespace {
+
+using Events = std::vector<std::string>;
+
+// Serves one fixed reply to every connection and remembers the query received.
+struct ReplyServer {
+    explicit ReplyServer(std::string reply, bool reset = false)
+        : server([this, reply, reset](SOCKET client) {
+              const std::string line = readLine(client);
+              {
+                  std::lock_guard<std::mutex> lock(mutex);
+                  query = line;
+              }
+              sendAll(client, reply);
+              if (reset) resetOnClose(client);
+          }) {}
+    std::string receivedQuery() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return query;
+    }
+    std::mutex mutex;
+    std::string query;
+    LoopbackServer server;
+};
+
+std::string data(const std::string& text, bool eol) {
+    return "data " + text + (eol ? " 1" : " 0");
+}
+
+TEST_F(Lookup, RepliesAreSplitIntoPieces) {
+    const std::string x(2048, 'x');
+    const struct {
+        const char* name;
+        std::string eol;
+        int maxLineLength;
+        std::string reply;
+        Events pieces;
+    } cases[] = {
+        {"lines", "\n", 2048, "a\nb\n", {data("a", true), data("b", true)}},
+        {"last line without LF", "\n", 2048, "a\nb", {data("a", true), data("b", false)}},
+        {"CR kept", "\n", 2048, "a\r\nb\r\n", {data("a\r", true), data("b\r", true)}},
+        {"empty lines", "\n", 2048, "\n\na\n", {data("", true), data("", true), data("a", true)}},
+        {"cut at 2048",
+         "\n",
+         2048,
+         x + x + "yyy\n",
+         {data(x, false), data(x, false), data("yyy", true)}},
+        {"MaxLineLength", "\n", 4, "abcdef\n", {data("abcd", false), data("ef", true)}},
+        {"EOL CRLF", "\r\n", 2048, "a\r\nb\nc\r\n", {data("a", true), data("b\nc", true)}},
+        {"empty reply", "\n", 2048, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyServer server(c.reply);
+        port.SetEOL(c.eol);
+        port.SetMaxLineLength(c.maxLineLength);
+        Events expected{"connected 0 OK"};
+        expected.insert(expected.end(), c.pieces.begin(), c.pieces.end());
+        expected.push_back("disconnected 0 OK"); // an orderly close is no error
+        EXPECT_EQ(expected, run(server.server.port()));
+        EXPECT_EQ(kQuery, server.receivedQuery());
+        EXPECT_FALSE(port.Connected());
+    }
+}
+
+TEST_F(Lookup, ResetMidReplyDeliversWhatCameThenTheErrorThenTheEnd) {
+    ReplyServer server("line1\nline2\npart", true);
+    const Events expected{
+        "connected 0 OK",
+        data("line1", true),
+        data("line2", true),
+        data("part", false),
+        "error 10054 Winsock error in recv() [10054] Connection reset by peer.",
+        "disconnected 0 OK",
+    };
+    EXPECT_EQ(expected, run(server.server.port()));
+    // The component is free for the next lookup, and an orderly one stays orderly.
+    ReplyServer orderly("ok\n");
+    EXPECT_EQ((Events{"connected 0 OK", data("ok", true), "disconnected 0 OK"}),
+              run(orderly.server.port()));
+}
+
+TEST_F(Lookup, RefusedConnectionIsReportedAndTheComponentReusable) {
+    EXPECT_EQ((Events{"connected 10061 [10061] Connection refused."}), run(unusedPort()));
+    EXPECT_FALSE(port.Connected());
+    ReplyServer server("ok\n");
+    EXPECT_EQ((Events{"connected 0 OK", data("ok", true), "disconnected 0 OK"}),
+              run(server.server.port()));
+}
+
+// Linger true closes in order (the server reads the end of the stream); false aborts.
+TEST_F(Lookup, LingerChoosesOrderlyOrAbortiveClose) {
+    std::atomic<bool> gotQuery{false};
+    std::atomic<int> endSeen{1}; // recv's result after the query: 0 orderly, -1 reset
+    LoopbackServer server([&](SOCKET client) {
+        readLine(client);
+        gotQuery = true;
+        char c;
+        endSeen = recv(client, &c, 1, 0);
+    });
+    for (const bool linger : {true, false}) {
+        gotQuery = false;
+        endSeen = 1;
+        port.SetLinger(linger);
+        port.SetRemotePort(server.port());
+        port.SetConnected(true);
+        ASSERT_TRUE(pumpUntil([&] { return gotQuery.load(); }));
+        port.SetConnected(false);
+        ASSERT_TRUE(pumpUntil([&] { return endSeen != 1; }));
+        EXPECT_EQ(linger ? 0 : -1, endSeen.load()) << "Linger " << linger;
+    }
+}
+
+} // namespace
+} // namespace testing_net
