@@ -54,7 +54,7 @@ void TControl::Load(const core::LayoutSection& section, TForm& owner) {
     if (!parent_) throw core::LayoutError(section.name + ": no parent " + parentName);
     Font = parent_->Font;
     if (auto name = section.get("font.name")) Font.Name = *name;
-    if (auto height = section.get("font.height")) Font.Height = section.number("font.height");
+    Font.Height = section.number("font.height", Font.Height);
     if (auto style = section.get("font.style")) Font.Style = parseStyle(*style);
     if (section.get("bounds")) {
         auto b = section.numbers("bounds", 4);

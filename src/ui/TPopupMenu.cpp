@@ -33,11 +33,9 @@ void TPopupMenu::Popup(int x, int y, HWND owner) {
         AppendMenuA(handle.menu, MF_STRING, i + 1, Items[i]->Caption.c_str());
     // The menu's window messages go to the top-level form.
     HWND form = GetAncestor(owner, GA_ROOT);
-    SetForegroundWindow(form);
     UINT chosen = static_cast<UINT>(TrackPopupMenu(
         handle.menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
         x, y, 0, form, nullptr));
-    PostMessageA(form, WM_NULL, 0, 0);
     if (chosen >= 1 && chosen <= Items.size()) Items[chosen - 1]->Click();
 }
 
