@@ -108,16 +108,17 @@ LRESULT MemoView::Impl::getSel(DWORD* start, DWORD* end) const {
     return a > 0xFFFF || b > 0xFFFF ? -1 : MAKELRESULT(a, b);
 }
 
-// WM_SETTEXT replaces the lines: the text split at LF, a CR before it dropped.
+// WM_SETTEXT replaces the lines: the text split at LF, a CR before it dropped,
+// so that WM_GETTEXT gives the same text back.
 void MemoView::Impl::setText(const char* s) {
     clear();
-    if (!s) return;
+    if (!s || !*s) return;
     std::string_view rest(s);
-    while (!rest.empty()) {
+    for (;;) {
         const std::size_t lf = rest.find('\n');
-        const std::string_view piece = rest.substr(0, lf);
-        rest = lf == std::string_view::npos ? std::string_view{} : rest.substr(lf + 1);
-        append(core::paneLine(piece));
+        append(core::paneLine(rest.substr(0, lf)));
+        if (lf == std::string_view::npos) break;
+        rest.remove_prefix(lf + 1);
     }
 }
 

@@ -2,6 +2,7 @@
 // how it scrolls and follows the output, selection, clipboard and context menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,6 +97,27 @@ TEST_F(MemoViewTest, TextMessagesMatchTheLines) {
             EXPECT_EQ(buf[n], size == 0 ? '#' : '\0') << "size " << size;
             EXPECT_EQ(buf[size], '#') << "wrote past the buffer, size " << size;
         }
+    }
+}
+
+TEST_F(MemoViewTest, SetTextSplitsIntoLines) {
+    const struct {
+        const char* text;
+        LRESULT lines;
+        const char* back;
+    } cases[] = {
+        {"a\r\nb\nc", 3, "a\r\nb\r\nc"},
+        {"a\r\n", 2, "a\r\n"},
+        {"", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        append({"old"});
+        EXPECT_TRUE(send(memo(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.text)));
+        EXPECT_EQ(send(memo(), EM_GETLINECOUNT), c.lines);
+        char buf[32] = {};
+        send(memo(), WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+        EXPECT_STREQ(buf, c.back);
     }
 }
 
@@ -330,6 +352,45 @@ TEST_F(MemoViewTest, MouseSelects) {
     send(memo(), WM_LBUTTONDBLCLK, MK_LBUTTON, at(390, 2));
     send(memo(), WM_LBUTTONUP, 0, at(390, 2));
     EXPECT_EQ(copied(), "EXAMPLE.COM");
+}
+
+TEST_F(MemoViewTest, DragBelowTheWindowScrollsAndSelects) {
+    appendNumbered(1000);
+    send(memo(), WM_VSCROLL, SB_TOP);
+    pump();
+    send(memo(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    RECT r;
+    GetWindowRect(memo(), &r);
+    SetCursorPos(r.left + 50, r.bottom + 40); // held below the window: the view keeps scrolling
+    const DWORD end = GetTickCount() + 400;
+    while (static_cast<int>(end - GetTickCount()) > 0) {
+        pump();
+        Sleep(10);
+    }
+    const int scrolled = firstVisible(memo());
+    send(memo(), WM_LBUTTONUP, 0, MAKELPARAM(50, r.bottom - r.top + 40));
+    EXPECT_GT(scrolled, 2);
+    const std::string text = copied();
+    EXPECT_EQ(text.rfind("line 0\r\nline 1\r\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), scrolled);
+}
+
+TEST_F(MemoViewTest, SetFontChangesRowsAndWidths) {
+    appendNumbered(1000);
+    win.view().Append(std::string(100, 'm'));
+    pump();
+    const SCROLLINFO before = scrollInfo(memo(), SB_HORZ);
+    const int rowsBefore = rows();
+    HFONT big = CreateFontA(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+    win.view().SetFont(big, RGB(0, 0, 128));
+    pump();
+    EXPECT_LT(rows(), rowsBefore / 2);
+    EXPECT_GT(scrollInfo(memo(), SB_HORZ).nMax, before.nMax * 2);
+    EXPECT_EQ(firstVisible(memo()), 1001 - rows()); // still at the bottom
+    win.view().SetFont(nullptr, GetSysColor(COLOR_WINDOWTEXT));
+    DeleteObject(big);
+    pump();
+    EXPECT_EQ(rows(), rowsBefore);
 }
 
 TEST_F(MemoViewTest, ClearResetsCaretSelectionAndView) {

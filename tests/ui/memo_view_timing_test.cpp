@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "test_window.h"
@@ -19,10 +20,14 @@ double nowMs() {
     return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-std::string lineOf70(int i) {
-    std::string s = "line " + std::to_string(i) + " ";
-    s.resize(70, 'x');
-    return s;
+// Line i, 70 bytes, built in place so the figures measure the pane and not the
+// test's string building.
+std::string_view lineOf70(int i) {
+    static char buf[71];
+    std::memset(buf, 'x', 70);
+    const int n = std::snprintf(buf, sizeof buf, "line %d ", i);
+    buf[n] = ' ';
+    return {buf, 70};
 }
 
 struct Stream {
@@ -82,6 +87,16 @@ TEST(MemoViewTiming, AppendAMillionLinesWhilePumping) {
     EXPECT_LT(s.slowestMessageMs, 200);
 }
 
+TEST(MemoViewTiming, AppendWithoutAWindow) {
+    // The part of Append that is not window work: the model and the width tracking.
+    const std::string line(lineOf70(0));
+    ui::MemoView view;
+    const double start = nowMs();
+    for (int i = 0; i < 1'000'000; ++i)
+        view.Append(line);
+    std::printf("[figure] 1,000,000 Appends to a pane with no window: %.0f ms\n", nowMs() - start);
+}
+
 TEST(MemoViewTiming, AppendWithAPaintAfterEveryRead) {
     // The slow case for scroll-bar updates: the queue goes idle after every read.
     TestWindow win(600, 400);
@@ -119,6 +134,15 @@ TEST(MemoViewTiming, RepaintCostsTheSameAtAHundredAndAMillionLines) {
                 small, large, scroll);
     EXPECT_LT(large, small * 3 + 5);
     EXPECT_LT(scroll, 50);
+
+    const double copyStart = nowMs();
+    press(win.memo(), 'A', {VK_CONTROL});
+    press(win.memo(), 'C', {VK_CONTROL});
+    const double copyMs = nowMs() - copyStart;
+    const std::size_t copied = clipboardText().size();
+    std::printf("[figure] Ctrl+A, Ctrl+C of 1,000,000 lines (%zu bytes): %.0f ms\n", copied,
+                copyMs);
+    EXPECT_EQ(copied, static_cast<std::size_t>(send(win.memo(), WM_GETTEXTLENGTH)));
 }
 
 } // namespace
