@@ -139,6 +139,11 @@ bool TPrintDialog::Execute(HWND owner) {
 
 namespace {
 
+int CALLBACK faceSeen(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0; // one is enough
+}
+
 // An information context of the printer, so the dialog can list its fonts too.
 struct PrinterIc {
     HDC dc = nullptr;
@@ -154,6 +159,15 @@ struct PrinterIc {
     }
     PrinterIc(const PrinterIc&) = delete;
     PrinterIc& operator=(const PrinterIc&) = delete;
+
+    bool hasFace(const char* face) const {
+        LOGFONTA want{};
+        want.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynA(want.lfFaceName, face, LF_FACESIZE);
+        bool found = false;
+        EnumFontFamiliesExA(dc, &want, faceSeen, reinterpret_cast<LPARAM>(&found), 0);
+        return found;
+    }
 };
 
 } // namespace
@@ -161,14 +175,17 @@ struct PrinterIc {
 bool TFontDialog::Execute(HWND owner) {
     PrinterIc printerIc;
     LOGFONTA lf = Font.ToLogFont();
+    // Printer fonts need a printer to ask. Wine's dialog then lists only the
+    // printer's fonts, so a screen-only face (the pane's MS Sans Serif) would
+    // open as another font and be replaced on OK: such a face gets the screen list.
+    const bool both = printerIc.dc && printerIc.hasFace(lf.lfFaceName);
     CHOOSEFONTA cf{};
     cf.lStructSize = sizeof cf;
     cf.hwndOwner = owner;
     cf.lpLogFont = &lf;
     cf.rgbColors = Font.RealColor();
-    // Printer fonts need a printer to ask; without one the screen's fonts still serve.
-    cf.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | (printerIc.dc ? CF_BOTH : CF_SCREENFONTS);
-    cf.hDC = printerIc.dc;
+    cf.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | (both ? CF_BOTH : CF_SCREENFONTS);
+    cf.hDC = both ? printerIc.dc : nullptr;
     if (!ChooseFontA(&cf)) return false;
     // A system colour stays one when the user left the colour as it was, so the
     // pane keeps following the desktop's colours.

@@ -39,23 +39,39 @@ ui::TFont chosenFont() {
     return font;
 }
 
-// Confirming the font dialog unchanged gives back the font it was opened with.
+// The font dialog opens on the font it is given, showing its face and size, and
+// confirming it unchanged gives that font back: the pane's own font (a screen
+// font) and a font the printer has too.
 void expectFontDialogRoundTrip() {
-    ui::TFontDialog dialog;
-    dialog.Font = chosenFont();
-    bool effects = false;
-    DialogWatch watch(IDOK, [&](HWND dlg) {
-        effects = IsWindowVisible(GetDlgItem(dlg, chx1)) &&
-                  IsWindowVisible(GetDlgItem(dlg, chx2)) &&
-                  IsWindowVisible(GetDlgItem(dlg, cmb4)); // strike-out, underline, colour
-    });
-    ASSERT_TRUE(dialog.Execute(nullptr));
-    EXPECT_EQ(watch.count(), 1);
-    EXPECT_TRUE(effects);
-    EXPECT_EQ(dialog.Font.Name, "Tahoma");
-    EXPECT_EQ(dialog.Font.Height, -16);
-    EXPECT_EQ(dialog.Font.Style, static_cast<unsigned>(ui::fsBold));
-    EXPECT_EQ(dialog.Font.Color, RGB(128, 0, 0));
+    struct Case {
+        ui::TFont font;
+        const char* size;
+    } cases[] = {{ui::TFont(), "8"}, {chosenFont(), "12"}};
+    for (const Case& c : cases) {
+        ui::TFontDialog dialog;
+        dialog.Font = c.font;
+        std::string face, size;
+        bool effects = false;
+        DialogWatch watch(IDOK, [&](HWND dlg) {
+            char text[LF_FACESIZE] = {};
+            GetWindowTextA(GetDlgItem(dlg, cmb1), text, sizeof text);
+            face = text;
+            GetWindowTextA(GetDlgItem(dlg, cmb3), text, sizeof text);
+            size = text;
+            effects = IsWindowVisible(GetDlgItem(dlg, chx1)) &&
+                      IsWindowVisible(GetDlgItem(dlg, chx2)) &&
+                      IsWindowVisible(GetDlgItem(dlg, cmb4)); // strike-out, underline, colour
+        });
+        ASSERT_TRUE(dialog.Execute(nullptr));
+        EXPECT_EQ(watch.count(), 1);
+        EXPECT_EQ(face, c.font.Name);
+        EXPECT_EQ(size, c.size) << c.font.Name;
+        EXPECT_TRUE(effects);
+        EXPECT_EQ(dialog.Font.Name, c.font.Name);
+        EXPECT_EQ(dialog.Font.Height, c.font.Height) << c.font.Name;
+        EXPECT_EQ(dialog.Font.Style, c.font.Style) << c.font.Name;
+        EXPECT_EQ(dialog.Font.Color, c.font.Color) << c.font.Name;
+    }
 }
 
 TEST(NoPrinter, PrintStopsWithTheMessageBeforeAnyDialog) {
@@ -88,7 +104,7 @@ TEST_F(CupsPdf, DefaultQueueIsThePrinter) {
     EXPECT_EQ(ui::Printer().PrinterName(), "PDF");
 }
 
-TEST_F(CupsPdf, FontDialogWithPrinterFontsKeepsTheScreenSize) {
+TEST_F(CupsPdf, FontDialogWithAPrinterOpensOnTheGivenFont) {
     expectFontDialogRoundTrip();
 }
 
