@@ -34,6 +34,9 @@ class TIPPort : public ui::TObject {
     TIPPort();
     ~TIPPort() override;
 
+    // Only the first assignment of true acts; the library then stays for the component's
+    // life. Without the library, or when WSAStartup fails, it stays false quietly and no
+    // address is ever held (connecting then says 102).
     bool WinsockLoaded() const;
     void SetWinsockLoaded(bool value); // may throw EIPPort(0, "Failure to get Winsock functions.")
 
@@ -47,18 +50,25 @@ class TIPPort : public ui::TObject {
     void SetEOL(const std::string& value);
 
     bool Connected() const;
-    void SetConnected(bool value); // true starts an asynchronous connect; may throw EIPPort
+    // true starts an asynchronous connect (nothing while one is open); may throw EIPPort.
+    // false closes at once, with no notification.
+    void SetConnected(bool value);
 
-    void SetDataToSend(const std::string& text); // whole text or EIPPort
+    // Whole text or EIPPort: not connected is 10057 "[10057] Socket is not connected.";
+    // a full send buffer is waited for up to 5 s, then (or on a partial send) 10035.
+    void SetDataToSend(const std::string& text);
 
+    // The buffer sizes are kept as properties only; replies are read 64 KB at a time.
     int InBufferSize() const;
     void SetInBufferSize(int value);
     int OutBufferSize() const;
     void SetOutBufferSize(int value);
     int MaxLineLength() const;
     void SetMaxLineLength(int value);
+    // Linger true: closing sends what is queued and ends in order; false: aborts (reset).
     bool Linger() const;
     void SetLinger(bool value);
+    // KeepAlive is applied (SO_KEEPALIVE) to connections opened after it is set.
     bool KeepAlive() const;
     void SetKeepAlive(bool value);
 

@@ -1,5 +1,6 @@
 // Replies as the server sends them, and the ways a connection ends.
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "LookupFixture.h"
@@ -85,6 +86,35 @@ TEST_F(Lookup, ResetMidReplyDeliversWhatCameThenTheErrorThenTheEnd) {
     ReplyServer orderly("ok\n");
     EXPECT_EQ((Events{"connected 0 OK", data("ok", true), "disconnected 0 OK"}),
               run(orderly.server.port()));
+}
+
+// A reset while the reply is still arriving: what is delivered is an unbroken start
+// of the reply (the reset may discard the rest), then the error, then the end.
+TEST_F(Lookup, ResetDuringALongReply) {
+    std::string reply;
+    for (int i = 0; i < 100000; ++i)
+        reply += std::to_string(i) + " of a long reply\n";
+    LoopbackServer server([&](SOCKET client) {
+        readLine(client);
+        sendAll(client, reply);
+        resetOnClose(client);
+    });
+    int next = 0;
+    bool inOrder = true;
+    bool cut = false; // the reset may fall inside a line: its start comes last, eol=false
+    port.OnDataIn = [&](ui::TObject*, const std::string& text, bool eol) {
+        const std::string line = std::to_string(next++) + " of a long reply";
+        inOrder = inOrder && !cut && (eol ? text == line : line.compare(0, text.size(), text) == 0);
+        cut = !eol;
+    };
+    const Events expected{
+        "connected 0 OK",
+        "error 10054 Winsock error in recv() [10054] Connection reset by peer.",
+        "disconnected 0 OK",
+    };
+    EXPECT_EQ(expected, run(server.port()));
+    EXPECT_TRUE(inOrder) << "after " << next << " lines";
+    std::printf("[ figures  ] %d of 100000 lines arrived before the reset\n", next);
 }
 
 TEST_F(Lookup, RefusedConnectionIsReportedAndTheComponentReusable) {
