@@ -221,6 +221,73 @@ TEST_F(MemoViewTest, DraggingTheThumbReachesLinesPast16Bits) {
     EXPECT_EQ(scrollInfo(memo(), SB_VERT).nPos, tracked);
 }
 
+// The client area's pixels as the screen has them.
+std::vector<DWORD> snapshot(HWND hwnd) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HDC dc = GetDC(hwnd);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = r.right;
+    bi.bmiHeader.biHeight = -r.bottom;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> pixels(static_cast<std::size_t>(r.right) * r.bottom);
+    GetDIBits(mem, bmp, 0, r.bottom, pixels.data(), &bi, DIB_RGB_COLORS);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(hwnd, dc);
+    return pixels;
+}
+
+TEST_F(MemoViewTest, ScrolledPictureMatchesAFullRepaint) {
+    for (int i = 0; i < 300; ++i)
+        win.view().Append("line " + std::to_string(i) + "\tafter a tab, and a NUL \0 here"s +
+                          std::string(static_cast<std::size_t>(i % 50), '#'));
+    press(memo(), VK_HOME, {VK_CONTROL});
+    press(memo(), VK_DOWN, {VK_SHIFT});
+    press(memo(), VK_DOWN, {VK_SHIFT});
+    press(memo(), VK_RIGHT, {VK_SHIFT}); // a selection over two line breaks
+    SetFocus(win.frame());               // no caret in the pictures
+    pump();
+    const struct {
+        UINT msg;
+        WPARAM wp;
+        bool paintAfter;
+    } steps[] = {
+        {WM_VSCROLL, SB_LINEDOWN, false},
+        {WM_VSCROLL, SB_LINEDOWN, true},
+        {WM_VSCROLL, SB_LINEDOWN, false},
+        {WM_VSCROLL, SB_LINEUP, false},
+        {WM_HSCROLL, SB_LINERIGHT, false},
+        {WM_HSCROLL, SB_LINERIGHT, true},
+        {WM_VSCROLL, SB_PAGEDOWN, false},
+        {WM_HSCROLL, SB_LINELEFT, true},
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), false},
+        {WM_VSCROLL, SB_LINEUP, true},
+    };
+    for (const auto& step : steps) {
+        send(memo(), step.msg, step.wp);
+        if (step.paintAfter) UpdateWindow(memo());
+    }
+    pump();
+    const std::vector<DWORD> scrolled = snapshot(memo());
+    InvalidateRect(memo(), nullptr, FALSE);
+    UpdateWindow(memo());
+    const std::vector<DWORD> repainted = snapshot(memo());
+    ASSERT_EQ(scrolled.size(), repainted.size());
+    EXPECT_TRUE(scrolled == repainted) << "stale pixels after scrolling";
+    EXPECT_GT(std::count(repainted.begin(), repainted.end(), repainted[0]),
+              static_cast<long>(repainted.size() / 2)); // mostly background, some text
+    EXPECT_LT(std::count(repainted.begin(), repainted.end(), repainted[0]),
+              static_cast<long>(repainted.size()));
+}
+
 TEST_F(MemoViewTest, FollowsTheEndUntilTheUserScrollsAway) {
     appendNumbered(1000);
     const int page = rows();
