@@ -288,6 +288,25 @@ TEST_F(MemoViewTest, ScrolledPictureMatchesAFullRepaint) {
               static_cast<long>(repainted.size()));
 }
 
+TEST_F(MemoViewTest, NulIsDrawnAsThePlaceholderAndTheLineGoesOn) {
+    win.view().Append("abc\0def\tghi and more"s);
+    win.view().Append("abc"s + dot + "def\tghi and more");
+    win.view().Append("abc");
+    SetFocus(win.frame());
+    pump();
+    RECT r;
+    GetClientRect(memo(), &r);
+    const std::vector<DWORD> pixels = snapshot(memo());
+    const auto row = [&](int i) {
+        const auto width = static_cast<std::size_t>(r.right);
+        const auto h = static_cast<std::size_t>(lineHeight());
+        const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(i * h * width);
+        return std::vector<DWORD>(begin, begin + static_cast<std::ptrdiff_t>(h * width));
+    };
+    EXPECT_TRUE(row(0) == row(1)) << "a NUL is not drawn like the placeholder";
+    EXPECT_FALSE(row(0) == row(2)) << "the text after the NUL is missing";
+}
+
 TEST_F(MemoViewTest, FollowsTheEndUntilTheUserScrollsAway) {
     appendNumbered(1000);
     const int page = rows();
