@@ -1,5 +1,10 @@
 // The output pane window: its life cycle, the message switch, and the face it
 // shows to the outside, which is that of a read-only multi-line edit control.
+// Besides WM_GETTEXT, WM_GETTEXTLENGTH and EM_GETLINECOUNT it answers
+// EM_GETLINE, EM_GETSEL, EM_GETFIRSTVISIBLELINE, WM_COPY, WM_SETFONT and
+// WM_GETFONT like an edit, and WM_SETTEXT replaces the lines with the text's
+// lines. Unlike an edit it keeps showing the selection when it loses the focus,
+// so what a menu command will copy or print stays visible.
 #include "MemoView.h"
 
 #include <stdexcept>
