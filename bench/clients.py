@@ -42,6 +42,13 @@ def helper_json(helper, *args, timeout=120):
     return json.loads(out.strip().splitlines()[-1]) if out.strip() else {"error": "no output"}
 
 
+def paint_cost(helper, exe, window_class):
+    out = subprocess.run(["wine", helper, "paintcost", wine_path(exe), window_class],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                         timeout=60).stdout
+    return [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+
+
 def startup(helper, exe, window_class):
     return helper_json(helper, "startup", wine_path(exe), window_class)
 

@@ -6,6 +6,7 @@
 //
 //   bench_helper clock
 //   bench_helper startup EXE CLASS
+//   bench_helper paintcost EXE CLASS
 //   bench_helper lookup EXE LINES TIMEOUT_S [verify]
 #include <windows.h>
 
@@ -74,6 +75,16 @@ template <class F> long long waitFor(F ready, double timeoutMs) {
     }
 }
 
+template <class F> std::vector<double> timeEach(int times, F action) {
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        const long long t = now();
+        action(i);
+        ms.push_back(msBetween(t, now()));
+    }
+    return ms;
+}
+
 struct Started {
     HWND form = nullptr;
     double visibleMs = 0;
@@ -103,6 +114,41 @@ int startup(const std::string& exe, const char* formClass) {
     if (!s.form) return fail("no visible window");
     Json().add("visible_ms", s.visibleMs).add("painted_ms", s.paintedMs).print();
     // Only the start is measured; a closed window takes Wine 2 s to go away.
+    process.Kill();
+    return 0;
+}
+
+BOOL CALLBACK collectVisible(HWND window, LPARAM param) {
+    if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+    return TRUE;
+}
+
+double medianRedraw(HWND window, UINT flags) {
+    return median(timeEach(7, [&](int) {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | flags);
+    }));
+}
+
+// Where a first paint goes: the whole window, then each control on its own.
+int paintCost(const std::string& exe, const char* formClass) {
+    const long long launched = now();
+    bench::Process process(exe);
+    if (!process.Started()) return fail("cannot start " + exe);
+    Started s = waitForForm(process, formClass, launched);
+    if (!s.form) return fail("no visible window");
+    Sleep(300);
+    Json()
+        .add("control", std::string("whole window"))
+        .add("ms", medianRedraw(s.form, RDW_FRAME | RDW_ALLCHILDREN))
+        .print();
+    std::vector<HWND> children;
+    EnumChildWindows(s.form, collectVisible, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children)
+        Json()
+            .add("control", bench::className(child))
+            .add("id", static_cast<long long>(GetDlgCtrlID(child)))
+            .add("ms", medianRedraw(child, RDW_FRAME | RDW_NOCHILDREN))
+            .print();
     process.Kill();
     return 0;
 }
@@ -147,14 +193,31 @@ Stream followReply(HWND query, HWND memo, long expected, double timeoutMs) {
     return s;
 }
 
-template <class F> std::vector<double> timeEach(int times, F action) {
-    std::vector<double> ms;
-    for (int i = 0; i < times; ++i) {
-        const long long t = now();
-        action(i);
-        ms.push_back(msBetween(t, now()));
+// A scroll's two halves: the WM_VSCROLL handler, then the paint it leaves
+// (which also redraws the scroll bar).
+struct ScrollCost {
+    std::vector<double> message, paint, total;
+};
+
+ScrollCost timeScroll(HWND memo, int up, int down) {
+    ScrollCost cost;
+    for (int i = 0; i < 20; ++i) {
+        const long long t0 = now();
+        bench::ask(memo, WM_VSCROLL, i % 2 ? down : up);
+        const long long t1 = now();
+        UpdateWindow(memo);
+        const long long t2 = now();
+        cost.message.push_back(msBetween(t0, t1));
+        cost.paint.push_back(msBetween(t1, t2));
+        cost.total.push_back(msBetween(t0, t2));
     }
-    return ms;
+    return cost;
+}
+
+void addScroll(Json& out, const std::string& name, const ScrollCost& cost) {
+    out.add(("scroll_" + name + "_ms").c_str(), median(cost.total))
+        .add(("scroll_" + name + "_message_ms").c_str(), median(cost.message))
+        .add(("scroll_" + name + "_paint_ms").c_str(), median(cost.paint));
 }
 
 // Repaint and scroll at the bottom, each answered synchronously: UpdateWindow
@@ -167,19 +230,11 @@ void timeRepaint(HWND memo, Json& out) {
         InvalidateRect(memo, nullptr, TRUE);
         UpdateWindow(memo);
     });
-    auto scrollLine = timeEach(20, [&](int i) {
-        bench::ask(memo, WM_VSCROLL, i % 2 ? SB_LINEDOWN : SB_LINEUP);
-        UpdateWindow(memo);
-    });
-    auto scrollPage = timeEach(20, [&](int i) {
-        bench::ask(memo, WM_VSCROLL, i % 2 ? SB_PAGEDOWN : SB_PAGEUP);
-        UpdateWindow(memo);
-    });
     out.add("roundtrip_ms", median(roundTrip))
         .add("repaint_ms", median(repaint))
-        .add("repaint_max_ms", *std::max_element(repaint.begin(), repaint.end()))
-        .add("scroll_line_ms", median(scrollLine))
-        .add("scroll_page_ms", median(scrollPage));
+        .add("repaint_max_ms", *std::max_element(repaint.begin(), repaint.end()));
+    addScroll(out, "line", timeScroll(memo, SB_LINEUP, SB_LINEDOWN));
+    addScroll(out, "page", timeScroll(memo, SB_PAGEUP, SB_PAGEDOWN));
 }
 
 bool typeQuery(HWND query, const std::string& digits) {
@@ -259,10 +314,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "startup" && argc == 4) return startup(argv[2], argv[3]);
+    if (command == "paintcost" && argc == 4) return paintCost(argv[2], argv[3]);
     if (command == "lookup" && argc >= 5)
         return lookup(argv[2], std::atol(argv[3]), std::atof(argv[4]),
                       argc > 5 && std::string(argv[5]) == "verify");
-    std::fprintf(stderr, "usage: bench_helper clock | startup EXE CLASS | lookup EXE LINES "
-                         "TIMEOUT_S [verify]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_helper clock | startup EXE CLASS | paintcost EXE CLASS | lookup EXE LINES "
+        "TIMEOUT_S [verify]\n");
     return 2;
 }

@@ -8,6 +8,7 @@ output view's text, read through AT-SPI, ends with the reply's last line;
 laying the text out long after the text is in). The repaint figure is the CPU
 time its redraw takes after an unmap and map of its window.
 """
+import json
 import os
 import subprocess
 import time
@@ -21,9 +22,32 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, stdout=subprocess.DEVNULL)
 
 
-def click(accessible):
+# Where the Whois tab and the query box are on the screen, learnt from the
+# accessible runs for the runs without the bridge (the window opens at 0,0 with
+# the same size each time).
+_places = {}
+
+
+def centre(accessible):
     x, y, w, h = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    return x + w // 2, y + h // 2
+
+
+def click_at(point):
+    xdotool("mousemove", str(point[0]), str(point[1]), "click", "1")
+
+
+def click(accessible, place=None):
+    point = centre(accessible)
+    if place:
+        _places[place] = point
+    click_at(point)
+
+
+def wait_until_idle(sampler, after, deadline):
+    while sampler.busy_until(after) is None and procstat.clock() < deadline:
+        time.sleep(0.2)
+    return sampler.busy_until(after)
 
 
 def find_app(pid, timeout=30.0):
@@ -75,9 +99,9 @@ class NetTool:
             self.proc.wait()
 
     def lookup(self, lines, timeout_s):
-        click(self.tab)
+        click(self.tab, "tab")
         time.sleep(0.3)
-        click(self.entry)
+        click(self.entry, "entry")
         xdotool("type", "--delay", "0", str(lines))
         time.sleep(0.3)
         sampler = procstat.CpuSampler(self.proc.pid)
@@ -86,9 +110,7 @@ class NetTool:
         shown, max_wait = self._wait_for_last_line(lines, enter + timeout_s)
         result = {"shown_ms": (shown - enter) * 1000 if shown else -1, "max_wait_ms": max_wait}
         time.sleep(0.5)
-        while shown and sampler.busy_until(shown) is None and procstat.clock() < enter + timeout_s:
-            time.sleep(0.2)
-        done = sampler.busy_until(shown) if shown else None
+        done = wait_until_idle(sampler, shown, enter + timeout_s) if shown else None
         result["idle_ms"] = (done - enter) * 1000 if done else -1
         sampler.stop()
         result["repaint_ms"] = self._time_expose() if done else -1
@@ -135,3 +157,49 @@ class NetTool:
             time.sleep(0.1)
         if not sampler:
             own.stop()
+
+
+class PlainNetTool:
+    """gnome-nettool without the accessibility bridge (NO_AT_BRIDGE=1), to see
+    what reading it through AT-SPI costs. Nothing can read its view, so the end
+    is when the server has seen whois close and the CPU then goes quiet."""
+
+    def __init__(self, server_log, port=43):
+        self.server_log = server_log
+        env = dict(os.environ, WHOIS_OPTIONS=f"-h 127.0.0.1 -p {port}", NO_AT_BRIDGE="1")
+        self.proc = subprocess.Popen(["gnome-nettool"], env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                        str(self.proc.pid), "--name", "Network Tools"],
+                       stdout=subprocess.DEVNULL, timeout=30)
+        time.sleep(1.0)
+
+    close = NetTool.close
+
+    def lookup(self, lines, timeout_s):
+        if "tab" not in _places:
+            return {"error": "no accessible run to learn where to click"}
+        click_at(_places["tab"])
+        time.sleep(0.3)
+        click_at(_places["entry"])
+        xdotool("type", "--delay", "0", str(lines))
+        time.sleep(0.3)
+        sampler = procstat.CpuSampler(self.proc.pid)
+        enter = procstat.clock()
+        xdotool("key", "Return")
+        received = self._server_closed(enter, enter + timeout_s)
+        done = wait_until_idle(sampler, received, enter + timeout_s) if received else None
+        sampler.stop()
+        return {"received_ms": (received - enter) * 1000 if received else -1,
+                "idle_ms": (done - enter) * 1000 if done else -1,
+                "peak_kb": procstat.peak_memory_kb(self.proc.pid)}
+
+    def _server_closed(self, after, deadline):
+        while procstat.clock() < deadline:
+            with open(self.server_log) as f:
+                for line in f:
+                    event = json.loads(line)
+                    if event["event"] == "closed" and event["t"] > after:
+                        return event["t"]
+            time.sleep(0.05)
+        return None

@@ -13,4 +13,4 @@ plot datafile using 1:2 with linespoints lw 2 pt 7 title "Morvane: shown", \
      datafile using 1:3 with linespoints lw 1 pt 6 dt 2 title "Morvane: idle", \
      datafile using 1:5 with linespoints lw 2 pt 5 title "gnome-nettool: shown", \
      datafile using 1:6 with linespoints lw 1 pt 4 dt 2 title "gnome-nettool: laid out (idle)", \
-     datafile using 1:4 with linespoints lw 2 pt 9 title "whois (Debian client)"
+     datafile using 1:4 with linespoints lw 2 pt 9 lc rgb "#8b6914" title "whois (Debian client)"

@@ -31,21 +31,23 @@ def medians(results):
             "morvane": {k: median(rows["morvane"], k) for k in (
                 "shown_ms", "idle_ms", "cpu_idle_ms", "max_wait_ms", "repaint_ms",
                 "repaint_max_ms", "scroll_line_ms", "scroll_page_ms", "roundtrip_ms",
-                "peak_kb")},
+                "scroll_line_paint_ms", "scroll_page_paint_ms", "peak_kb")},
             "whois": {"time_ms": median([{"t": r["time_s"] * 1000} for r in rows["whois"]
                                          if r.get("ok")], "t"),
                       "peak_kb": median(rows["whois"], "peak_kb")},
             "nettool": {k: median(rows["nettool"], k) for k in (
                 "shown_ms", "idle_ms", "max_wait_ms", "repaint_ms", "peak_kb")},
+            "nettool_plain": {k: median(rows.get("nettool_plain", []), k) for k in (
+                "received_ms", "idle_ms", "peak_kb")},
         }
     return m
 
 
 def time_table(m, runs):
     out = ["| Reply (lines) | Runs | Morvane shown | Morvane idle | whois | gnome-nettool shown "
-           "| gnome-nettool idle | gnome-nettool / Morvane (shown) | Morvane / whois "
-           "| Morvane per line |",
-           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+           "| gnome-nettool idle | gnome-nettool idle, no AT-SPI (1 run) "
+           "| gnome-nettool / Morvane (shown) | Morvane / whois | Morvane per line |",
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for n, r in sorted(m.items()):
         mv, nt, wh = r["morvane"], r["nettool"], r["whois"]
         per_line = mv["shown_ms"] * 1000 / n if mv["shown_ms"] else None
@@ -53,6 +55,7 @@ def time_table(m, runs):
                    f"| {fmt(mv['shown_ms'], unit=' ms')} | {fmt(mv['idle_ms'], unit=' ms')} "
                    f"| {fmt(wh['time_ms'], unit=' ms')} | {fmt(nt['shown_ms'], unit=' ms')} "
                    f"| {fmt(nt['idle_ms'], unit=' ms')} "
+                   f"| {fmt(r['nettool_plain']['idle_ms'], unit=' ms')} "
                    f"| {fmt(ratio(nt['shown_ms'], mv['shown_ms']), digits=1, unit='x')} "
                    f"| {fmt(ratio(mv['shown_ms'], wh['time_ms']), digits=1, unit='x')} "
                    f"| {fmt(per_line, digits=2, unit=' µs')} |")
@@ -60,16 +63,19 @@ def time_table(m, runs):
 
 
 def pane_table(m):
-    out = ["| Reply (lines) | Morvane repaint at bottom | max | scroll a line | scroll a page "
-           "| message round trip | longest wait for an answer while streaming "
-           "| gnome-nettool full expose | gnome-nettool longest wait (AT-SPI) |",
+    out = ["| Reply (lines) | Morvane repaint at bottom | max | scroll a line (its paint) "
+           "| scroll a page (its paint) | message round trip "
+           "| longest wait for an answer while streaming "
+           "| gnome-nettool full expose (CPU) | gnome-nettool longest wait (AT-SPI) |",
            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for n, r in sorted(m.items()):
         mv, nt = r["morvane"], r["nettool"]
         out.append(f"| {n:,} | {fmt(mv['repaint_ms'], digits=2, unit=' ms')} "
                    f"| {fmt(mv['repaint_max_ms'], digits=2, unit=' ms')} "
                    f"| {fmt(mv['scroll_line_ms'], digits=2, unit=' ms')} "
+                   f"({fmt(mv['scroll_line_paint_ms'], digits=2)}) "
                    f"| {fmt(mv['scroll_page_ms'], digits=2, unit=' ms')} "
+                   f"({fmt(mv['scroll_page_paint_ms'], digits=2)}) "
                    f"| {fmt(mv['roundtrip_ms'], digits=2, unit=' ms')} "
                    f"| {fmt(mv['max_wait_ms'], digits=1, unit=' ms')} "
                    f"| {fmt(nt['repaint_ms'], unit=' ms')} "
@@ -83,13 +89,15 @@ def memory_limit_mib(n):
 
 def memory_table(m):
     out = ["| Reply (lines) | Reply text | Morvane peak | Morvane limit (2x text + 25 MiB) "
-           "| gnome-nettool peak | whois peak |", "|---:|---:|---:|---:|---:|---:|"]
+           "| gnome-nettool peak | gnome-nettool peak, no AT-SPI | whois peak |",
+           "|---:|---:|---:|---:|---:|---:|---:|"]
     for n, r in sorted(m.items()):
         kib = lambda v: v * 1024 / MIB if v is not None else None  # noqa: E731
         out.append(f"| {n:,} | {fmt(n * LINE_BYTES / MIB, digits=1, unit=' MiB')} "
                    f"| {fmt(kib(r['morvane']['peak_kb']), digits=1, unit=' MiB')} "
                    f"| {fmt(memory_limit_mib(n), digits=1, unit=' MiB')} "
                    f"| {fmt(kib(r['nettool']['peak_kb']), digits=1, unit=' MiB')} "
+                   f"| {fmt(kib(r['nettool_plain']['peak_kb']), digits=1, unit=' MiB')} "
                    f"| {fmt(kib(r['whois']['peak_kb']), digits=1, unit=' MiB')} |")
     return out
 
@@ -109,7 +117,24 @@ def startup_rows(results):
         f"| {fmt(size('bare', 'bytes'), unit=' KiB')} | |",
         f"| Exe size stripped | {fmt(size('morvane', 'stripped'), unit=' KiB')} "
         f"| {fmt(size('bare', 'stripped'), unit=' KiB')} | |",
+        *paint_cost_rows(results.get("paint_cost", {})),
     ]
+
+
+def paint_cost_rows(cost):
+    # A redraw of the whole shown window (frames and children), then the
+    # dearest controls of Morvane's on their own: where start-up's paint goes.
+    whole = {k: next((c["ms"] for c in v if c.get("control") == "whole window"), None)
+             for k, v in cost.items()}
+    rows = [f"| Redraw of the whole window, frames included | "
+            f"{fmt(whole.get('morvane'), digits=1, unit=' ms')} "
+            f"| {fmt(whole.get('bare'), digits=1, unit=' ms')} "
+            f"| {fmt(ratio(whole.get('morvane'), whole.get('bare')), digits=1, unit='x')} |"]
+    controls = sorted((c for c in cost.get("morvane", []) if "id" in c), key=lambda c: -c["ms"])
+    if controls:
+        dearest = ", ".join(f"{c['control']} {c['id']} {c['ms']:.1f} ms" for c in controls[:4])
+        rows.append(f"| Its dearest controls (redraw each, frame included) | {dearest} | | |")
+    return rows
 
 
 def goal(text, value, limit, shown, at_most=True):
@@ -165,7 +190,9 @@ synchronous WM_PAINT); scrolls are WM_VSCROLL + UpdateWindow. whois: `whois -h 1
 -p 43 N > /dev/null`, spawn to exit. gnome-nettool: driven with xdotool on its Whois tab,
 its output view read through AT-SPI every 20 ms ("shown": the reply's last line is in
 the view); "idle": its CPU use then stays under 10% for 0.3 s (error about ±20 ms); the
-repaint is the CPU busy time after an unmap and map of its window. Peak memory: VmHWM of
+repaint is the CPU time its redraw takes after an unmap and map of its window. One run a
+size is made without the accessibility bridge (NO_AT_BRIDGE=1): there "idle" counts from
+the server seeing whois close, to show what reading the view through AT-SPI costs it. Peak memory: VmHWM of
 the process (for Morvane the Wine process running Morvane.exe). Times are medians."""
 
 

@@ -46,7 +46,7 @@ def measure_startup(helper, morvane, bare, runs):
 
 
 def measure_size(lines, runs, helper, morvane, nettool_class, work, log):
-    rows = {"whois": [], "morvane": [], "nettool": []}
+    rows = {"whois": [], "morvane": [], "nettool": [], "nettool_plain": []}
     for run in range(runs):
         rows["whois"].append(clients.whois_lookup(lines, work))
         if morvane:
@@ -55,7 +55,14 @@ def measure_size(lines, runs, helper, morvane, nettool_class, work, log):
             rows["nettool"].append(nettool_run(nettool_class, lines))
         log(f"  {lines} lines, run {run + 1}/{runs}: "
             + ", ".join(f"{k} {summary(v[-1])}" for k, v in rows.items() if v))
+    if nettool_class:
+        rows["nettool_plain"].append(nettool_run(
+            lambda: nettool.PlainNetTool(os.path.join(work, "server.log")), lines))
+        log(f"  {lines} lines, gnome-nettool without AT-SPI: {summary(rows['nettool_plain'][-1])}")
     return rows
+
+
+nettool = None  # imported only when gnome-nettool is measured (it needs pyatspi)
 
 
 def nettool_run(nettool_class, lines):
@@ -75,6 +82,8 @@ def summary(result):
         return "error: " + result["error"]
     if "time_s" in result:
         return f"{result['time_s'] * 1000:.0f} ms"
+    if "received_ms" in result:
+        return f"whois done {result['received_ms']:.0f} ms, idle {result['idle_ms']:.0f} ms"
     return f"shown {result.get('shown_ms', -1):.0f} ms, idle {result.get('idle_ms', -1):.0f} ms"
 
 
@@ -122,6 +131,7 @@ def main():
         morvane = None
     nettool_class = None
     if not args.no_nettool:
+        global nettool
         import nettool
         nettool_class = nettool.NetTool
 
@@ -135,6 +145,9 @@ def main():
                    "exe": exe_sizes({"morvane": morvane, "bare": bare})}
         log("start-up")
         results["startup"] = measure_startup(helper, morvane, bare, 7)
+        results["paint_cost"] = {
+            "bare": clients.paint_cost(helper, bare, "MorvaneBenchBare"),
+            "morvane": clients.paint_cost(helper, morvane, "TInterForm") if morvane else []}
         results["lookups"] = {}
         for n in sizes:
             log(f"{n} lines")
