@@ -4,7 +4,7 @@
 
 TAboutBox* AboutBox = nullptr;
 
-TAboutBox::TAboutBox() : TForm("ABOUT_LAYOUT", "AboutBox") {
+TAboutBox::TAboutBox() : TForm(LayoutResource("ABOUT_LAYOUT"), "AboutBox") {
     Panel1 = Add<ui::TPanel>("Panel1");
     ProductName = Add<ui::TLabel>("ProductName");
     Version = Add<ui::TLabel>("Version");

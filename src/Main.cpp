@@ -23,7 +23,7 @@ constexpr int FunctionFinger = 1;
 const char* const LineSeparator = "\n";
 } // namespace
 
-TInterForm::TInterForm() : TForm("MAIN_LAYOUT", "InterForm") {
+TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
     Panel1 = Add<ui::TPanel>("Panel1");
     OutputWindow = Add<ui::TMemo>("OutputWindow");
     Label1 = Add<ui::TLabel>("Label1");

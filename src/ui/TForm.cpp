@@ -4,8 +4,7 @@
 
 namespace ui {
 
-namespace {
-core::LayoutData loadLayout(const char* resourceName) {
+core::LayoutData TForm::LayoutResource(const char* resourceName) {
     HMODULE module = GetModuleHandleA(nullptr);
     HRSRC info = FindResourceA(module, resourceName, reinterpret_cast<LPCSTR>(RT_RCDATA));
     HGLOBAL data = info ? LoadResource(module, info) : nullptr;
@@ -14,6 +13,7 @@ core::LayoutData loadLayout(const char* resourceName) {
     return core::LayoutData::parse(std::string_view(bytes, SizeofResource(module, info)));
 }
 
+namespace {
 int fontTextHeight(const TFont& font) {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font.Handle());
@@ -36,8 +36,8 @@ DWORD formExStyle(TBorderStyle border) {
 }
 } // namespace
 
-TForm::TForm(const char* layoutResource, const std::string& formName)
-    : layout_(loadLayout(layoutResource)), section_(layout_.section(formName)) {
+TForm::TForm(core::LayoutData layout, const std::string& formName)
+    : layout_(std::move(layout)), section_(layout_.section(formName)) {
     Name = formName;
     caption_ = section_.text("caption");
     borderStyle_ = section_.text("borderStyle") == "dialog" ? bsDialog : bsSingle;

@@ -16,9 +16,10 @@ enum TBorderStyle { bsSingle, bsDialog };
 
 class TForm : public TWinControl {
   public:
-    // Parses the RCDATA resource `layoutResource` and makes the (hidden) window
-    // from its section `formName`.
-    TForm(const char* layoutResource, const std::string& formName);
+    // Makes the (hidden) window from section `formName` of the layout.
+    TForm(core::LayoutData layout, const std::string& formName);
+    // A layout kept in the program as an RCDATA resource.
+    static core::LayoutData LayoutResource(const char* resourceName);
     ~TForm() override;
 
     std::string Caption() const;
