@@ -297,8 +297,10 @@ class Morvane:
                           r["origin"][1] + r["client"][3] // 2, button)
 
     def click_screen(self, x, y, button=1):
-        xdotool("mousemove", "--sync", x, y)
-        xdotool("click", button)
+        # Wine ignores a press with no motion since the last one at that
+        # place, so arrive from a pixel away, as a hand would. No --sync: it
+        # waits for a motion event, and the X server keeps the order anyway.
+        xdotool("mousemove", x - 1, y, "mousemove", x, y, "click", button)
         self.wait_idle()
 
     def type(self, text):

@@ -168,7 +168,7 @@ std::string cmdFocus(HWND h) {
     return "{\"hwnd\":" + num(f) +
            ",\"id\":" + std::to_string(f ? GetWindowLongPtrA(f, GWLP_ID) : 0) +
            ",\"class\":" + jsonString(f ? className(f) : "") +
-           ",\"active\":" + num(info.hwndActive) +
+           ",\"active\":" + num(info.hwndActive) + ",\"capture\":" + num(info.hwndCapture) +
            ",\"parent\":" + num(f ? GetParent(f) : nullptr) + "}";
 }
 
