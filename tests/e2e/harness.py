@@ -161,9 +161,11 @@ def xdotool(*args):
     subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=30)
 
 
-def screenshot(path):
+def screenshot(path, rect=None):
+    """The whole screen, or the screen rectangle [left, top, width, height]."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    subprocess.run(["import", "-window", "root", path], check=True, timeout=30,
+    crop = ["-crop", "{2}x{3}+{0}+{1}".format(*rect), "+repage"] if rect else []
+    subprocess.run(["import", "-window", "root", *crop, path], check=True, timeout=30,
                    stderr=subprocess.DEVNULL)
     return path
 
@@ -268,6 +270,10 @@ class Morvane:
     def wait_pane_ends(self, last=END, timeout=15):
         return wait_for(lambda: (lambda l: l if l and l[-1] == last else None)(self.pane_lines()),
                         timeout, f"pane ending with {last!r}")
+
+    def client_screen_rect(self):
+        c = self.client()
+        return [c["origin"][0], c["origin"][1], c["client"][2], c["client"][3]]
 
     def message_boxes(self):
         return [d for d in self.probe.call("msgbox")["dialogs"] if d["pid"] == self.win_pid]
