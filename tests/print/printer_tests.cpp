@@ -133,6 +133,21 @@ TEST_F(CupsPdf, PrintDialogConfirmedChoosesPrinterAndCopies) {
     ASSERT_GE(dm.size(), sizeof(DEVMODEA));
     EXPECT_STREQ(
         reinterpret_cast<const char*>(reinterpret_cast<DEVMODEA*>(dm.data())->dmDeviceName), "PDF");
+
+    // Copies typed into the dialog become the job's.
+    {
+        DialogWatch copies(IDOK, [](HWND dlg) { SetDlgItemTextA(dlg, edt3, "3"); });
+        ASSERT_TRUE(dialog.Execute(nullptr));
+    }
+    EXPECT_EQ(dialog.Copies, 3);
+    EXPECT_EQ(ui::Printer().Copies, 3);
+    dm = ui::Printer().DevMode();
+    EXPECT_EQ(reinterpret_cast<DEVMODEA*>(dm.data())->dmCopies, 3);
+    {
+        DialogWatch again(IDOK, [](HWND dlg) { SetDlgItemTextA(dlg, edt3, "1"); });
+        ASSERT_TRUE(dialog.Execute(nullptr));
+    }
+    EXPECT_EQ(ui::Printer().Copies, 1);
 }
 
 // The position of each needle in text, in order; npos from the first one missing.
