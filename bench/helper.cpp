@@ -65,13 +65,23 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Polls every millisecond until `ready` or `timeoutMs`; returns the tick it held.
+// How often to poll: every millisecond unless MORVANE_BENCH_POLL_MS says
+// otherwise (to see what the polling itself costs the program).
+DWORD pollInterval() {
+    static const DWORD ms = [] {
+        const char* v = std::getenv("MORVANE_BENCH_POLL_MS");
+        return v ? static_cast<DWORD>(std::atoi(v)) : 1UL;
+    }();
+    return ms;
+}
+
+// Polls until `ready` or `timeoutMs`; returns the tick it held.
 template <class F> long long waitFor(F ready, double timeoutMs) {
     const long long start = now();
     for (;;) {
         if (ready()) return now();
         if (msBetween(start, now()) > timeoutMs) return 0;
-        Sleep(1);
+        Sleep(pollInterval());
     }
 }
 

@@ -192,7 +192,9 @@ its output view read through AT-SPI every 20 ms ("shown": the reply's last line 
 the view); "idle": its CPU use then stays under 10% for 0.3 s (error about ±20 ms); the
 repaint is the CPU time its redraw takes after an unmap and map of its window. One run a
 size is made without the accessibility bridge (NO_AT_BRIDGE=1): there "idle" counts from
-the server seeing whois close, to show what reading the view through AT-SPI costs it. Peak memory: VmHWM of
+the server seeing whois close, to show what reading the view through AT-SPI costs it.
+The helper's own polling (every 1 ms) was checked against polling every 20 ms
+(MORVANE_BENCH_POLL_MS=20): no difference beyond the run-to-run spread. Peak memory: VmHWM of
 the process (for Morvane the Wine process running Morvane.exe). Times are medians."""
 
 
