@@ -134,7 +134,8 @@ HBRUSH TControl::CtlColor(HDC) {
 }
 void TControl::DrawItem(const DRAWITEMSTRUCT&) {}
 
-void TControl::RegisterOwnClass(const char* className, UINT classStyle, HBRUSH background) {
+void TControl::RegisterOwnClass(const char* className, UINT classStyle, HBRUSH background,
+                                bool withIcon) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXA wc{};
     if (GetClassInfoExA(instance, className, &wc)) return;
@@ -145,10 +146,12 @@ void TControl::RegisterOwnClass(const char* className, UINT classStyle, HBRUSH b
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = background;
     wc.lpszClassName = className;
-    wc.hIcon = LoadIconA(instance, "MAINICON");
-    wc.hIconSm = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
+    if (withIcon) {
+        wc.hIcon = LoadIconA(instance, "MAINICON");
+        wc.hIconSm = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), 0));
+    }
     if (!RegisterClassExA(&wc))
         throw std::runtime_error(std::string("Error registering window class ") + className);
 }

@@ -67,7 +67,9 @@ class TControl : public TComponent {
 
     // For the layer's own window classes: one procedure for all, which finds the
     // object and runs its WndProc guarded.
-    static void RegisterOwnClass(const char* className, UINT classStyle, HBRUSH background);
+    // withIcon: the application icon on the title bar and task switcher.
+    static void RegisterOwnClass(const char* className, UINT classStyle, HBRUSH background,
+                                 bool withIcon = false);
     static LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
     // Bounds as created (scaled pixels, relative to the parent's client area).

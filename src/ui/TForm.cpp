@@ -60,7 +60,9 @@ TForm::~TForm() {
 
 void TForm::CreateHandle() {
     std::string className = section_.text("class", "TForm");
-    RegisterOwnClass(className.c_str(), 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    // A dialog frame has no icon on its title bar.
+    RegisterOwnClass(className.c_str(), 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+                     borderStyle_ != bsDialog);
     RECT r{0, 0, clientWidth_, clientHeight_};
     AdjustWindowRectEx(&r, formStyle(borderStyle_), FALSE, formExStyle(borderStyle_));
     width_ = r.right - r.left;
