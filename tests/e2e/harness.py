@@ -393,6 +393,12 @@ class E2ETestCase(unittest.TestCase):
         self.addCleanup(app.kill)
         return app
 
+    def restart(self):
+        """A fresh program for the next case of a table."""
+        self.app.kill()
+        self.app = self.start_app()
+        return self.app
+
     def serve(self, server):
         self.addCleanup(server.stop)
         return server.start()

@@ -2,7 +2,8 @@
 records every byte it receives."""
 import unittest
 
-from harness import END, E2ETestCase
+from harness import END, E2ETestCase, wait_for
+from hosts import hosts_without
 from whoisd import Server
 
 SMITH_REPLY = [
@@ -29,8 +30,7 @@ class WhoisLookup(E2ETestCase):
         for n, (server, query) in enumerate(cases):
             with self.subTest(server=WHOIS_SERVERS[server], query=query):
                 if n:
-                    self.app.kill()
-                    self.app = self.start_app()
+                    self.restart()
                 with Server(lines=SMITH_REPLY) as whoisd:
                     self.app.lookup(query, function=0, server=server)
                     self.assertEqual(self.app.pane_lines(), transcript(query, SMITH_REPLY))
@@ -52,34 +52,91 @@ class WhoisLookup(E2ETestCase):
     def test_same_query_twice_gives_two_equal_history_entries(self):
         whoisd = self.serve(Server(lines=SMITH_REPLY))
         self.app.lookup("smith")
-        self.app.lookup("smith")
+        # Naming the function again keeps this test about the history; the
+        # click straight back into the query box has a test of its own.
+        self.app.lookup("smith", function=0)
         self.assertEqual(self.app.pane_lines(), transcript("smith", SMITH_REPLY) * 2)
         self.assertEqual(whoisd.received(2), [b"smith\r\n"] * 2)
         self.assertEqual(self.app.combo()["items"], ["smith", "smith"])
+
+
+    def test_one_click_into_the_query_box_after_a_lookup_is_enough(self):
+        self.serve(Server(lines=SMITH_REPLY))
+        self.app.lookup("smith")
+        self.app.click("QueryItem", x=20)
+        query = self.app.hwnd_of("QueryItem")
+        wait_for(lambda: self.app.focus()["parent"] == query, 5, "focus in the query box")
+        self.app.type("next")
+        self.assertEqual(self.app.combo()["text"], "next")
+
+
+class ServerSelection(E2ETestCase):
+    def test_each_server_item_connects_to_its_own_name(self):
+        # Both names resolve to the same address here; take one away at a
+        # time to see which name each radio item uses.
+        for n, (missing, working) in enumerate([(0, 1), (1, 0)]):
+            with self.subTest(unresolvable=WHOIS_SERVERS[missing]):
+                if n:
+                    self.restart()
+                with hosts_without(WHOIS_SERVERS[missing]), Server(lines=["ok"]) as whoisd:
+                    self.app.lookup("smith", function=0, server=working)
+                    self.assertEqual(whoisd.received(1), [b"smith\r\n"])
+                    self.app.lookup("smith", server=missing, wait_end=False)
+                    box = self.app.wait_message_box()
+                    self.assertEqual(box["texts"], ["11001: [11001] Host not found."])
+                    self.assertEqual(whoisd.connection_count(), 1)
+
+    def test_finger_resolves_the_selected_whois_server_first(self):
+        with hosts_without(WHOIS_SERVERS[0]), Server(port=79, lines=["finger"]) as fingerd:
+            self.app.lookup("bob@gate", function=1, server=0, wait_end=False)
+            box = self.app.wait_message_box()
+            self.assertEqual(box["texts"], ["11001: [11001] Host not found."])
+            self.assertEqual(self.app.pane_lines(), ["Looking up host information."])
+            self.assertEqual(fingerd.connection_count(), 0)
 
 
 class WhoisReplies(E2ETestCase):
     """Awkward replies: each shows exactly its lines, CR dropped."""
 
     def check_reply(self, server, expected_lines):
-        self.serve(server)
+        """One lookup against a running server."""
         self.app.lookup("smith")
         self.assertEqual(self.app.pane_lines(), transcript("smith", expected_lines))
         self.assertEqual(server.received(1), [b"smith\r\n"])
 
-    def test_long_line_is_cut_into_pieces_of_2048(self):
-        # 5000 bytes, then CR LF: pieces of 2048, 2048 and 904 (+CR, dropped).
-        self.check_reply(Server(mode="longline", length=5000),
-                         ["A" * 2048, "A" * 2048, "A" * 904, "after"])
-        self.shot("long-line")
+    def test_long_lines_are_cut_into_pieces_of_2048(self):
+        # The limit counts the CR before the LF; the CR is dropped afterwards.
+        cases = [
+            (5000, ["A" * 2048, "A" * 2048, "A" * 904]),
+            (2047, ["A" * 2047, ""]),  # 2048 with its CR: cut, then the LF alone
+            (2046, ["A" * 2046]),
+        ]
+        for n, (length, pieces) in enumerate(cases):
+            with self.subTest(length=length):
+                if n:
+                    self.restart()
+                with Server(mode="longline", length=length) as server:
+                    self.check_reply(server, [*pieces, "after"])
+                if n == 0:
+                    self.shot("long-line")
+
+    def test_nul_byte_does_not_cut_the_line(self):
+        self.serve(Server(lines=[b"before\x00after", "next"]))
+        self.app.lookup("smith")
+        line = self.app.pane_lines()[4]
+        self.assertEqual(len(line), len("before?after"), repr(line))
+        self.assertTrue(line.startswith("before") and line.endswith("after"), repr(line))
+        self.assertNotEqual(line[6], "\0")
+        self.assertEqual(self.app.pane_lines()[5], "next")
 
     def test_last_line_without_line_end_is_shown(self):
-        self.check_reply(Server(mode="nolf", lines=["first", "last without LF"]),
-                         ["first", "last without LF"])
+        with Server(mode="nolf", lines=["first", "last without LF"]) as server:
+            self.check_reply(server, ["first", "last without LF"])
 
     def test_reply_in_odd_chunks(self):
         # Line ends split across reads, CR and LF in different segments.
-        self.check_reply(Server(mode="chunks", lines=SMITH_REPLY), SMITH_REPLY)
+        with Server(mode="chunks", lines=SMITH_REPLY) as server:
+            self.check_reply(server, SMITH_REPLY)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@ import subprocess
 import unittest
 
 from harness import (ES_MULTILINE, ES_READONLY, WS_HSCROLL, WS_MAXIMIZEBOX, WS_MINIMIZEBOX,
-                     WS_SYSMENU, WS_THICKFRAME, WS_VSCROLL, E2ETestCase, layout_bounds, wait_for)
+                     WS_SYSMENU, WS_THICKFRAME, WS_VSCROLL, ABOUT_CAPTION, ABOUT_CLASS, E2ETestCase,
+                     layout_bounds, wait_for)
 from whoisd import Server
 
 PANEL_TOP = 75  # the resize rule's fixed top of the output panel
@@ -126,17 +127,27 @@ class MainWindow(E2ETestCase):
         self.check_layout(CLIENT)
 
     def test_closing_the_window_ends_the_program(self):
-        self.app.close_window()
-        self.assertEqual(self.app.wait_exit(), 0)
+        def idle():
+            pass
 
-    def test_closing_during_a_never_ending_lookup_ends_the_program(self):
-        with Server(mode="hang", lines=["first line", "and then nothing"]):
+        def never_ending_lookup():
+            self.serve(Server(mode="hang", lines=["first line", "and then nothing"]))
             self.app.lookup("smith", wait_end=False)
             self.app.wait_pane_ends("and then nothing")
             self.assertFalse(self.app.combo()["enabled"])
-            self.app.close_window()
-            self.assertEqual(self.app.wait_exit(), 0)
 
+        def about_box_shown():
+            self.app.click("SpeedButton2")
+            wait_for(lambda: self.probe.find(ABOUT_CLASS, ABOUT_CAPTION), 10, "the About box")
+
+        for n, situation in enumerate([idle, never_ending_lookup, about_box_shown]):
+            with self.subTest(situation=situation.__name__):
+                if n:
+                    self.restart()
+                situation()
+                self.app.close_window()
+                self.assertEqual(self.app.wait_exit(), 0)
+                self.assertFalse(self.probe.find(ABOUT_CLASS, ABOUT_CAPTION))
 
 if __name__ == "__main__":
     unittest.main()
