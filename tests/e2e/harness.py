@@ -302,7 +302,19 @@ class Morvane:
         self.click_screen(r["origin"][0] + r["client"][2] // 2,
                           r["origin"][1] + r["client"][3] // 2, button)
 
+    _last_click = (0.0, -100, -100)
+    DOUBLE_CLICK_S = 0.6  # beyond Windows' default double-click time of 500 ms
+
     def click_screen(self, x, y, button=1):
+        # Two clicks at one spot within the double-click time are a double
+        # click (an edit control then selects a word instead of taking the
+        # focus); a lookup on loopback can be over that fast. Click at a
+        # user's pace instead.
+        when, lx, ly = self._last_click
+        wait = when + self.DOUBLE_CLICK_S - time.monotonic()
+        if wait > 0 and abs(x - lx) < 8 and abs(y - ly) < 8:
+            time.sleep(wait)
+        self._last_click = (time.monotonic(), x, y)
         # Wine ignores a press with no motion since the last one at that
         # place, so arrive from a pixel away, as a hand would. No --sync: it
         # waits for a motion event, and the X server keeps the order anyway.

@@ -52,9 +52,7 @@ class WhoisLookup(E2ETestCase):
     def test_same_query_twice_gives_two_equal_history_entries(self):
         whoisd = self.serve(Server(lines=SMITH_REPLY))
         self.app.lookup("smith")
-        # Naming the function again keeps this test about the history; the
-        # click straight back into the query box has a test of its own.
-        self.app.lookup("smith", function=0)
+        self.app.lookup("smith")
         self.assertEqual(self.app.pane_lines(), transcript("smith", SMITH_REPLY) * 2)
         self.assertEqual(whoisd.received(2), [b"smith\r\n"] * 2)
         self.assertEqual(self.app.combo()["items"], ["smith", "smith"])
