@@ -84,6 +84,11 @@ LRESULT CALLBACK TComboBox::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
             wParam = static_cast<unsigned char>(key);
         }
         break;
+    case WM_LBUTTONDBLCLK:
+        // The first click of the pair may have come while the box was disabled
+        // (during a lookup); the edit takes the focus only on a single click.
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        break;
     case WM_NCDESTROY: {
         RemovePropA(hwnd, ComboProp);
         self->edit_ = nullptr;

@@ -159,6 +159,16 @@ TEST_F(ClassLayer, EnterReachesTheKeyHandlerPastDialogNavigation) {
     EXPECT_TRUE(code & DLGC_WANTALLKEYS);
 }
 
+TEST_F(ClassLayer, DoubleClickFocusesTheBoxWhenItsFirstClickCameWhileDisabled) {
+    form->Show();
+    HWND edit = editOf(*form->Box0);
+    SetFocus(editOf(*form->Box2));
+    // A double click whose first press was lost arrives as the second message alone.
+    SendMessageA(edit, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageA(edit, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(GetFocus(), edit);
+}
+
 TEST_F(ClassLayer, ComboItemsOnlyGrowByAppending) {
     for (const char* text : {"b", "a", "b", ""})
         form->Box0->Items.Add(text);
