@@ -17,12 +17,19 @@
 #include <string>
 #include <vector>
 
+#include "pane.h"
+#include "probe.h"
 #include "target.h"
 
 namespace {
 
+using bench::fail;
+using bench::Json;
+using bench::median;
 using bench::msBetween;
 using bench::now;
+using bench::timeEach;
+using bench::waitFor;
 
 // Control ids from resources/Main.layout.
 const int QueryItemId = 105;
@@ -30,70 +37,6 @@ const int OutputWindowId = 101;
 // Around the reply the transcript has "Looking up host information.",
 // "Connecting to ...", "Looking up: q", " ", then " " and "-End of information.-".
 const long TranscriptExtraLines = 6;
-
-class Json {
-  public:
-    Json& add(const char* key, double value) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.4f", value);
-        return raw(key, buf);
-    }
-    Json& add(const char* key, long long value) { return raw(key, std::to_string(value)); }
-    Json& add(const char* key, const std::string& value) { return raw(key, "\"" + value + "\""); }
-    void print() const {
-        std::printf("{%s}\n", body_.c_str());
-        std::fflush(stdout);
-    }
-
-  private:
-    Json& raw(const char* key, const std::string& value) {
-        if (!body_.empty()) body_ += ", ";
-        body_ += "\"" + std::string(key) + "\": " + value;
-        return *this;
-    }
-    std::string body_;
-};
-
-int fail(const std::string& why) {
-    Json().add("error", why).print();
-    return 1;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// How often to poll: every millisecond unless MORVANE_BENCH_POLL_MS says
-// otherwise (to see what the polling itself costs the program).
-DWORD pollInterval() {
-    static const DWORD ms = [] {
-        const char* v = std::getenv("MORVANE_BENCH_POLL_MS");
-        return v ? static_cast<DWORD>(std::atoi(v)) : 1UL;
-    }();
-    return ms;
-}
-
-// Polls until `ready` or `timeoutMs`; returns the tick it held.
-template <class F> long long waitFor(F ready, double timeoutMs) {
-    const long long start = now();
-    for (;;) {
-        if (ready()) return now();
-        if (msBetween(start, now()) > timeoutMs) return 0;
-        Sleep(pollInterval());
-    }
-}
-
-template <class F> std::vector<double> timeEach(int times, F action) {
-    std::vector<double> ms;
-    for (int i = 0; i < times; ++i) {
-        const long long t = now();
-        action(i);
-        ms.push_back(msBetween(t, now()));
-    }
-    return ms;
-}
 
 struct Started {
     HWND form = nullptr;
@@ -203,50 +146,6 @@ Stream followReply(HWND query, HWND memo, long expected, double timeoutMs) {
     return s;
 }
 
-// A scroll's two halves: the WM_VSCROLL handler, then the paint it leaves
-// (which also redraws the scroll bar).
-struct ScrollCost {
-    std::vector<double> message, paint, total;
-};
-
-ScrollCost timeScroll(HWND memo, int up, int down) {
-    ScrollCost cost;
-    for (int i = 0; i < 20; ++i) {
-        const long long t0 = now();
-        bench::ask(memo, WM_VSCROLL, i % 2 ? down : up);
-        const long long t1 = now();
-        UpdateWindow(memo);
-        const long long t2 = now();
-        cost.message.push_back(msBetween(t0, t1));
-        cost.paint.push_back(msBetween(t1, t2));
-        cost.total.push_back(msBetween(t0, t2));
-    }
-    return cost;
-}
-
-void addScroll(Json& out, const std::string& name, const ScrollCost& cost) {
-    out.add(("scroll_" + name + "_ms").c_str(), median(cost.total))
-        .add(("scroll_" + name + "_message_ms").c_str(), median(cost.message))
-        .add(("scroll_" + name + "_paint_ms").c_str(), median(cost.paint));
-}
-
-// Repaint and scroll at the bottom, each answered synchronously: UpdateWindow
-// on another thread's window sends WM_PAINT and waits for it.
-void timeRepaint(HWND memo, Json& out) {
-    bench::ask(memo, WM_VSCROLL, SB_BOTTOM);
-    UpdateWindow(memo);
-    auto roundTrip = timeEach(21, [&](int) { bench::ask(memo, WM_NULL); });
-    auto repaint = timeEach(21, [&](int) {
-        InvalidateRect(memo, nullptr, TRUE);
-        UpdateWindow(memo);
-    });
-    out.add("roundtrip_ms", median(roundTrip))
-        .add("repaint_ms", median(repaint))
-        .add("repaint_max_ms", *std::max_element(repaint.begin(), repaint.end()));
-    addScroll(out, "line", timeScroll(memo, SB_LINEUP, SB_LINEDOWN));
-    addScroll(out, "page", timeScroll(memo, SB_PAGEUP, SB_PAGEDOWN));
-}
-
 bool typeQuery(HWND query, const std::string& digits) {
     HWND edit = FindWindowExA(query, nullptr, "Edit", nullptr);
     bench::clickCentre(edit ? edit : query);
@@ -264,17 +163,6 @@ void reportStream(const Stream& s, long long enter, Json& out) {
         .add("idle_ms", since(s.idle))
         .add("max_wait_ms", s.maxWaitMs)
         .add("line_count", static_cast<long long>(s.lines));
-}
-
-void reportText(HWND memo, bool verify, Json& out) {
-    auto length = bench::ask(memo, WM_GETTEXTLENGTH);
-    out.add("text_length", static_cast<long long>(length ? *length : -1));
-    if (!verify) return;
-    const std::string text = bench::windowText(memo);
-    const std::string end = "\r\n-End of information.-";
-    bool endsRight =
-        text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-    out.add("ends_with_end_line", static_cast<long long>(endsRight));
 }
 
 void waitForRunner() {
@@ -307,8 +195,11 @@ int lookup(const std::string& exe, long replyLines, double timeoutS, bool verify
     // process with a WM_GETTEXT).
     waitForRunner();
     Json pane;
-    if (stream.idle) timeRepaint(memo, pane);
-    reportText(memo, verify, pane);
+    if (stream.idle) {
+        bench::timeRepaint(memo, pane);
+        bench::timeSaveAs(process.Id(), s.form, memo, pane);
+    }
+    bench::reportText(memo, verify, pane);
     pane.print();
     waitForRunner();
     process.Close(s.form);

@@ -31,7 +31,8 @@ def medians(results):
             "morvane": {k: median(rows["morvane"], k) for k in (
                 "shown_ms", "idle_ms", "cpu_idle_ms", "max_wait_ms", "repaint_ms",
                 "repaint_max_ms", "scroll_line_ms", "scroll_page_ms", "roundtrip_ms",
-                "scroll_line_paint_ms", "scroll_page_paint_ms", "peak_kb")},
+                "scroll_line_paint_ms", "scroll_page_paint_ms", "save_ms", "save_dialog_close_ms",
+                "peak_kb")},
             "whois": {"time_ms": median([{"t": r["time_s"] * 1000} for r in rows["whois"]
                                          if r.get("ok")], "t"),
                       "peak_kb": median(rows["whois"], "peak_kb")},
@@ -65,9 +66,9 @@ def time_table(m, runs):
 def pane_table(m):
     out = ["| Reply (lines) | Morvane repaint at bottom | max | scroll a line (its paint) "
            "| scroll a page (its paint) | message round trip "
-           "| longest wait for an answer while streaming "
+           "| longest wait for an answer while streaming | Save As (the dialog's closing) "
            "| gnome-nettool full expose (CPU) | gnome-nettool longest wait (AT-SPI) |",
-           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for n, r in sorted(m.items()):
         mv, nt = r["morvane"], r["nettool"]
         out.append(f"| {n:,} | {fmt(mv['repaint_ms'], digits=2, unit=' ms')} "
@@ -78,6 +79,8 @@ def pane_table(m):
                    f"({fmt(mv['scroll_page_paint_ms'], digits=2)}) "
                    f"| {fmt(mv['roundtrip_ms'], digits=2, unit=' ms')} "
                    f"| {fmt(mv['max_wait_ms'], digits=1, unit=' ms')} "
+                   f"| {fmt(mv['save_ms'], unit=' ms')} "
+                   f"({fmt(mv['save_dialog_close_ms'], unit=' ms')}) "
                    f"| {fmt(nt['repaint_ms'], unit=' ms')} "
                    f"| {fmt(nt['max_wait_ms'], unit=' ms')} |")
     return out
@@ -176,6 +179,8 @@ def goals_table(m, startup_mv, startup_bare):
              memory_limit_mib(1_000_000), fmt(peak_1m, digits=1, unit=" MiB")),
         goal("start-up ≤ 1.3x the bare window", start_ratio, 1.3,
              fmt(start_ratio, digits=2, unit="x")),
+        goal("Save As of 1,000,000 lines ≤ 1 s", g(1_000_000, "morvane", "save_ms"), 1000,
+             fmt(g(1_000_000, "morvane", "save_ms"), unit=" ms")),
     ]
 
 
@@ -186,7 +191,11 @@ with EM_GETLINECOUNT (each poll a SendMessageTimeout, the longest one is "longes
 "Shown": the pane holds the whole transcript and has no update region left (painted).
 "Idle": then the query box is enabled again, nothing is left to paint and a message round
 trip returns. Repaint is InvalidateRect + UpdateWindow on the pane from the helper (a
-synchronous WM_PAINT); scrolls are WM_VSCROLL + UpdateWindow. whois: `whois -h 127.0.0.1
+synchronous WM_PAINT); scrolls are WM_VSCROLL + UpdateWindow. Save As goes through the
+pane's popup menu and the file dialog (a fresh file in Wine's temp folder); the save is
+timed from the dialog's going until the program answers a message again. The dialog's
+closing, from the Enter, is shown apart: Wine waits up to 2 s for a window manager to
+acknowledge a hidden window, and the sandbox's Xvfb has none. whois: `whois -h 127.0.0.1
 -p 43 N > /dev/null`, spawn to exit. gnome-nettool: driven with xdotool on its Whois tab,
 its output view read through AT-SPI every 20 ms ("shown": the reply's last line is in
 the view); "idle": its CPU use then stays under 10% for 0.3 s (error about ±20 ms); the

@@ -116,11 +116,15 @@ bool hasUpdateRegion(HWND window) {
     return GetUpdateRect(window, nullptr, FALSE) != FALSE;
 }
 
-bool fullyPainted(HWND window) {
-    if (!IsWindowVisible(window) || hasUpdateRegion(window)) return false;
+std::vector<HWND> childWindows(HWND window) {
     std::vector<HWND> children;
     EnumChildWindows(window, collectChild, reinterpret_cast<LPARAM>(&children));
-    for (HWND child : children)
+    return children;
+}
+
+bool fullyPainted(HWND window) {
+    if (!IsWindowVisible(window) || hasUpdateRegion(window)) return false;
+    for (HWND child : childWindows(window))
         if (IsWindowVisible(child) && hasUpdateRegion(child)) return false;
     return true;
 }
@@ -141,7 +145,7 @@ std::string windowText(HWND window) {
     return text;
 }
 
-void clickCentre(HWND window) {
+void clickCentre(HWND window, bool right) {
     RECT r;
     GetWindowRect(window, &r);
     const int x = (r.left + r.right) / 2;
@@ -153,8 +157,10 @@ void clickCentre(HWND window) {
         in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
     }
     inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags =
+        (right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN) | MOUSEEVENTF_ABSOLUTE;
+    inputs[2].mi.dwFlags =
+        (right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP) | MOUSEEVENTF_ABSOLUTE;
     send(inputs);
 }
 

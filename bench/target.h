@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -33,6 +34,7 @@ class Process {
 HWND findTopWindow(DWORD processId, const char* className);
 HWND findChildById(HWND parent, int id);
 std::string className(HWND window);
+std::vector<HWND> childWindows(HWND window); // every descendant
 // The window and every visible child have been painted since they last changed.
 bool fullyPainted(HWND window);
 bool hasUpdateRegion(HWND window);
@@ -41,7 +43,7 @@ std::optional<LRESULT> ask(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lPar
                            UINT timeoutMs = 10000);
 std::string windowText(HWND window);
 
-void clickCentre(HWND window);
+void clickCentre(HWND window, bool right = false);
 void typeDigits(const std::string& digits);
 void pressKey(WORD virtualKey);
 
