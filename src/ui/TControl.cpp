@@ -118,7 +118,17 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 void TControl::SetEnabled(bool value) {
     enabled_ = value;
-    if (handle_) EnableWindow(handle_, value);
+    if (!handle_) return;
+    // Disabling the focused control leaves the focus nowhere; give it back when
+    // the control is enabled again, unless the user has put it elsewhere since.
+    HWND focus = GetFocus();
+    if (!value) refocusOnEnable_ = focus && (focus == handle_ || IsChild(handle_, focus));
+    EnableWindow(handle_, value);
+    if (value && refocusOnEnable_) {
+        refocusOnEnable_ = false;
+        HWND now = GetFocus();
+        if (!now && GetActiveWindow() == GetAncestor(handle_, GA_ROOT)) SetFocus(handle_);
+    }
 }
 
 void TControl::SetVisible(bool value) {

@@ -83,6 +83,7 @@ class TControl : public TComponent {
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     TAlign align_ = alNone;
     bool enabled_ = true, visible_ = true;
+    bool refocusOnEnable_ = false; // it had the focus when it was disabled
     int tabOrder_ = -1;
 
     // Forgets the window (its property removed) without destroying it.
