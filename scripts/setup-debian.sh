@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     iproute2 util-linux socat fingerd
     cups printer-driver-cups-pdf poppler-utils
+    nsis zip unzip
     "$@"
 )
 
