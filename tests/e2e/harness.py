@@ -202,14 +202,25 @@ def icon_kind(rect):
 class Morvane:
     """One running Morvane.exe and the probe that watches it."""
 
-    def __init__(self, probe, exe=None):
+    def __init__(self, probe, exe=None, log_path=None):
         self.probe = probe
         self.layout = read_layout("Main")
         self._hwnds = {}
         self._stale = probe.find(MAIN_CLASS, MAIN_CAPTION)  # a predecessor not yet gone
-        self.proc = subprocess.Popen(["wine", exe or env_path("MORVANE_EXE")],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.hwnd = wait_for(lambda: self._visible_main(), 30, "the main window")
+        # Wine's own complaints (it writes them to stderr) tell why a start failed.
+        self.log_path = log_path or os.devnull
+        with open(self.log_path, "ab") as log:
+            self.proc = subprocess.Popen(["wine", exe or env_path("MORVANE_EXE")],
+                                         stdout=log, stderr=log)
+        try:
+            self.hwnd = wait_for(lambda: self._visible_main() or self.proc.poll() is not None, 30,
+                                 "the main window")
+        except WaitTimeout:
+            self.kill()
+            raise
+        if self.hwnd is True:
+            raise AssertionError(f"Morvane ended at start with code {self.proc.returncode}; "
+                                 f"see {self.log_path}")
         self.win_pid = probe.call("pid", self.hwnd)["pid"]
         # The first paint and FormResize have happened once the window answers.
         self.wait_idle()
@@ -396,12 +407,18 @@ class E2ETestCase(unittest.TestCase):
         prefix = self._shot_prefix()
         if os.path.isdir(self.artifacts):
             for name in os.listdir(self.artifacts):
-                if name.startswith(prefix):
+                if name.startswith(prefix) and name.endswith((".png", ".log")):
                     os.remove(os.path.join(self.artifacts, name))
-        self.app = self.start_app()
+        try:
+            self.app = self.start_app()
+        except Exception:
+            # tearDown does not run after a failed setUp.
+            self.shot("failed-start")
+            raise
 
     def start_app(self):
-        app = Morvane(self.probe)
+        os.makedirs(self.artifacts, exist_ok=True)
+        app = Morvane(self.probe, log_path=os.path.join(self.artifacts, self._shot_prefix() + "wine.log"))
         self.addCleanup(app.kill)
         return app
 
