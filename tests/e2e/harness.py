@@ -227,8 +227,10 @@ class Morvane:
 
     def _visible_main(self):
         h = self.probe.find(MAIN_CLASS, MAIN_CAPTION)
-        if h and h != self._stale and self.probe.call("clientrect", h)["client"][2] > 0:
-            return h
+        if h and h != self._stale:
+            r = self.probe.call("clientrect", h)
+            if r["visible"] and r["client"][2] > 0:
+                return h
         return 0
 
     # -- reading --

@@ -217,7 +217,8 @@ std::string cmdClientRect(HWND h) {
            std::to_string(origin.y) + "],\"window\":" + rectJson(window) +
            ",\"show\":" + std::to_string(wp.showCmd) +
            ",\"zoomed\":" + (IsZoomed(h) ? "true" : "false") +
-           ",\"iconic\":" + (IsIconic(h) ? "true" : "false") + "}";
+           ",\"iconic\":" + (IsIconic(h) ? "true" : "false") +
+           ",\"visible\":" + (IsWindowVisible(h) ? "true" : "false") + "}";
 }
 
 std::string cmdPid(HWND h) {
