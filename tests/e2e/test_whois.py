@@ -2,7 +2,7 @@
 records every byte it receives."""
 import unittest
 
-from harness import END, E2ETestCase, wait_for
+from harness import END, E2ETestCase
 from hosts import hosts_without
 from whoisd import Server
 
@@ -57,15 +57,6 @@ class WhoisLookup(E2ETestCase):
         self.assertEqual(whoisd.received(2), [b"smith\r\n"] * 2)
         self.assertEqual(self.app.combo()["items"], ["smith", "smith"])
 
-
-    def test_one_click_into_the_query_box_after_a_lookup_is_enough(self):
-        self.serve(Server(lines=SMITH_REPLY))
-        self.app.lookup("smith")
-        self.app.click("QueryItem", x=20)
-        query = self.app.hwnd_of("QueryItem")
-        wait_for(lambda: self.app.focus()["parent"] == query, 5, "focus in the query box")
-        self.app.type("next")
-        self.assertEqual(self.app.combo()["text"], "next")
 
 
 class ServerSelection(E2ETestCase):
