@@ -58,7 +58,6 @@ class WhoisLookup(E2ETestCase):
         self.assertEqual(self.app.combo()["items"], ["smith", "smith"])
 
 
-
 class ServerSelection(E2ETestCase):
     def test_each_server_item_connects_to_its_own_name(self):
         # Both names resolve to the same address here; take one away at a
