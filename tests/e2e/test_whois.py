@@ -2,7 +2,7 @@
 records every byte it receives."""
 import unittest
 
-from harness import END, E2ETestCase
+from harness import END, E2ETestCase, wait_for
 from hosts import hosts_without
 from whoisd import Server
 
@@ -57,6 +57,13 @@ class WhoisLookup(E2ETestCase):
         self.assertEqual(whoisd.received(2), [b"smith\r\n"] * 2)
         self.assertEqual(self.app.combo()["items"], ["smith", "smith"])
 
+
+    def test_next_query_can_be_typed_at_once_after_a_lookup(self):
+        # The box had the focus when the lookup disabled it; it gets it back.
+        self.serve(Server(lines=SMITH_REPLY))
+        self.app.lookup("smith")
+        self.app.type("next")
+        wait_for(lambda: self.app.combo()["text"] == "next", 10, "the typed text in the query box")
 
 class ServerSelection(E2ETestCase):
     def test_each_server_item_connects_to_its_own_name(self):
