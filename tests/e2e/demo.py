@@ -37,8 +37,8 @@ def main(shot_path):
             app.type(QUERY)
             app.key("Return")
             app.wait_pane_ends(timeout=30)
-            # Without a window manager there is no frame: the client area is the window.
-            harness.screenshot(shot_path, app.client_screen_rect())
+            # The window with the frame Wine draws itself (there is no window manager).
+            harness.screenshot(shot_path, app.window_screen_rect())
         app.close_window()
         if app.wait_exit(15) is None:
             print("Morvane did not close; ending it", file=sys.stderr)

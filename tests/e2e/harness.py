@@ -288,6 +288,9 @@ class Morvane:
         c = self.client()
         return [c["origin"][0], c["origin"][1], c["client"][2], c["client"][3]]
 
+    def window_screen_rect(self):
+        return self.client()["window"]
+
     def message_boxes(self):
         return [d for d in self.probe.call("msgbox")["dialogs"] if d["pid"] == self.win_pid]
 
