@@ -91,7 +91,7 @@ def memory_limit_mib(n):
 
 
 def memory_table(m):
-    out = ["| Reply (lines) | Reply text | Morvane peak | Morvane limit (2x text + 25 MiB) "
+    out = ["| Reply (lines) | Reply text | Morvane peak | 2x text + 25 MiB (the goal at 1,000,000) "
            "| gnome-nettool peak | gnome-nettool peak, no AT-SPI | whois peak |",
            "|---:|---:|---:|---:|---:|---:|---:|"]
     for n, r in sorted(m.items()):

@@ -45,24 +45,22 @@ def measure_startup(helper, morvane, bare, runs):
     return rows
 
 
-def measure_size(lines, runs, helper, morvane, nettool_class, work, log):
+def measure_size(lines, runs, helper, morvane, gnome, work, log):
+    """gnome: the nettool module, or None to leave gnome-nettool out."""
     rows = {"whois": [], "morvane": [], "nettool": [], "nettool_plain": []}
     for run in range(runs):
         rows["whois"].append(clients.whois_lookup(lines, work))
         if morvane:
             rows["morvane"].append(clients.morvane_lookup(helper, morvane, lines, TIMEOUT_S[lines]))
-        if nettool_class:
-            rows["nettool"].append(nettool_run(nettool_class, lines))
+        if gnome:
+            rows["nettool"].append(nettool_run(gnome.NetTool, lines))
         log(f"  {lines} lines, run {run + 1}/{runs}: "
             + ", ".join(f"{k} {summary(v[-1])}" for k, v in rows.items() if v))
-    if nettool_class:
+    if gnome:
         rows["nettool_plain"].append(nettool_run(
-            lambda: nettool.PlainNetTool(os.path.join(work, "server.log")), lines))
+            lambda: gnome.PlainNetTool(os.path.join(work, "server.log")), lines))
         log(f"  {lines} lines, gnome-nettool without AT-SPI: {summary(rows['nettool_plain'][-1])}")
     return rows
-
-
-nettool = None  # imported only when gnome-nettool is measured (it needs pyatspi)
 
 
 def nettool_run(nettool_class, lines):
@@ -129,11 +127,10 @@ def main():
     if not os.path.exists(morvane):
         print(f"note: {morvane} not built: measuring the peers only")
         morvane = None
-    nettool_class = None
+    gnome = None
     if not args.no_nettool:
-        global nettool
-        import nettool
-        nettool_class = nettool.NetTool
+        import nettool as gnome  # needs pyatspi and a D-Bus session
+
 
     started = time.monotonic()
     log = lambda text: print(f"[{time.monotonic() - started:6.1f} s] {text}", flush=True)  # noqa: E731
@@ -152,7 +149,7 @@ def main():
         for n in sizes:
             log(f"{n} lines")
             results["lookups"][str(n)] = measure_size(n, runs[n], helper, morvane,
-                                                      nettool_class, work, log)
+                                                      gnome, work, log)
     finally:
         server.terminate()
         server.wait()
