@@ -72,6 +72,8 @@ def morvane_lookup(helper, exe, lines, timeout_s):
             add_cpu_idle(result, sampler)
         tell(proc, "next")
         result.update(read_json(proc))
+        result["transcript_complete"] = (result.get("text_length") == transcript_length(lines)
+                                         and result.get("ends_with_end_line", 1) == 1)
         tell(proc, "quit")
         proc.wait(timeout=30)
     finally:
@@ -79,6 +81,14 @@ def morvane_lookup(helper, exe, lines, timeout_s):
             proc.kill()
             proc.wait()
     return result
+
+
+def transcript_length(lines):
+    """WM_GETTEXTLENGTH of the pane after one whois lookup of `lines` lines."""
+    around = ["Looking up host information.", "Connecting to 127.0.0.1...",
+              f"Looking up: {lines}", " ", " ", "-End of information.-"]
+    count = lines + len(around)
+    return sum(map(len, around)) + lines * (REPLY_LINE_BYTES - 2) + 2 * (count - 1)
 
 
 def read_json(proc):

@@ -207,6 +207,15 @@ The helper's own polling (every 1 ms) was checked against polling every 20 ms
 the process (for Morvane the Wine process running Morvane.exe). Times are medians."""
 
 
+def transcript_check(results):
+    runs = [r for rows in results["lookups"].values() for r in rows["morvane"]]
+    if not runs:
+        return "No Morvane runs."
+    whole = sum(1 for r in runs if r.get("transcript_complete"))
+    return (f"Transcript complete (pane text length, and the last line up to 100,000 lines) "
+            f"in {whole} of {len(runs)} Morvane runs.")
+
+
 def write(results, out_dir):
     m = medians(results)
     mv, bare, startup = startup_rows(results)
@@ -215,7 +224,7 @@ def write(results, out_dir):
         "# Benchmark: Morvane against whois and gnome-nettool", "",
         f"{mach['date']}; {mach['cpu']} ({mach['cpus']} CPUs); {mach['wine']}; "
         f"Linux {mach['kernel']}. Produced by `scripts/bench.sh`.", "",
-        "## Goals", "", *goals_table(m, mv, bare), "",
+        "## Goals", "", *goals_table(m, mv, bare), "", transcript_check(results), "",
         "## Enter to the whole reply shown", "", *time_table(m, results["runs"]), "",
         "![time against reply size](results.png)", "",
         "## The pane at the bottom of the reply", "", *pane_table(m), "",

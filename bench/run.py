@@ -17,7 +17,6 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 
 import clients  # noqa: E402
-import procstat  # noqa: E402
 import report  # noqa: E402
 
 SIZES = [10_000, 100_000, 1_000_000]
