@@ -1,0 +1,235 @@
+"""Shared parts of the reliability tests: hostile server modes on top of the
+e2e whois server, the pane's line rules written out independently of the
+program, and a few actions (Save As, Clear, the process's counters)."""
+import os
+import socket
+import struct
+import threading
+import time
+
+from harness import END, E2ETestCase, wait_for
+import whoisd
+
+LOOKING = "Looking up host information."
+CONNECTING = "Connecting to 127.0.0.1..."
+RESET_LINE = "Winsock error: Winsock error in recv() [10054] Connection reset by peer."
+REFUSED_LINE = "Winsock error: [10061] Connection refused."
+LIMIT = 2048
+PLACEHOLDER = 0xB7
+CLEAR, PRINT, SAVE_AS = 0, 1, 2  # the pane's popup menu
+CMB13, EDT1 = 0x47C, 0x480  # the save dialog's file name box
+
+
+# ---- the line rules, from the program's description, not its code ----
+
+
+def pieces(data, limit=LIMIT):
+    """The pane lines a reply becomes: cut at LF (dropped); a run of `limit`
+    bytes without LF is a piece of its own (CR counts); one trailing CR of
+    each piece dropped; bytes after the last LF are a last piece."""
+    out = []
+    segments = data.split(b"\n")
+    for n, seg in enumerate(segments):
+        last = n == len(segments) - 1
+        full = len(seg) // limit
+        out += [seg[i * limit:(i + 1) * limit] for i in range(full)]
+        rest = seg[full * limit:]
+        if not last or rest:
+            out.append(rest)
+    return [p[:-1] if p.endswith(b"\r") else p for p in out]
+
+
+def transcript(query, reply, error=None):
+    """The pane after one whois lookup whose server sent `reply`."""
+    lines = [LOOKING, CONNECTING, f"Looking up: {query}", " "]
+    lines = [l.encode("latin-1") for l in lines] + pieces(reply)
+    if error:
+        lines.append(error.encode("latin-1"))
+    return lines + [b" ", END.encode()]
+
+
+def shown(lines):
+    """The pane's text as WM_GETTEXT gives it: CR LF between lines, NUL as the placeholder."""
+    return b"\r\n".join(lines).replace(b"\0", bytes([PLACEHOLDER]))
+
+
+def saved(lines):
+    """The saved file: every line as stored (NUL kept), CR LF after each."""
+    return b"".join(l + b"\r\n" for l in lines)
+
+
+# ---- servers ----
+
+
+def mode_bigline(s):
+    # One line with no LF at all, in 64 KB sends; a pattern, so a lost or
+    # doubled stretch shows.
+    size = s.server.opts.get("size", 10 * 1024 * 1024)
+    pattern = bytes(range(0x21, 0x7F)) * 700
+    block = pattern[:65536 - 65536 % 94]
+    sent = 0
+    while sent < size:
+        part = block[: min(len(block), size - sent)]
+        s.send(part)
+        sent += len(part)
+
+
+def mode_dripbytes(s):
+    interval = s.server.opts.get("interval", 0.005)
+    s.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    for i in range(len(data := s.reply())):
+        if s.server.stopping.wait(interval):
+            return
+        s.send(data[i:i + 1])
+
+
+def mode_silent(s):
+    # Accepts, reads the query, then nothing until the server stops.
+    s.server.stopping.wait()
+
+
+def mode_byquery(s):
+    """The query's first letter picks what happens, so one server serves a
+    mixed run: n normal, e empty (close at once), r reset mid-reply."""
+    query = s.received.split(b"\r", 1)[0]
+    kind = query[:1]
+    reply = b"".join(b"%s line %d\r\n" % (query, i) for i in range(6))
+    if kind == b"n":
+        s.send(reply)
+    elif kind == b"r":
+        s.send(reply[:40])
+        time.sleep(0.03)
+        s.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        s.abort = True
+
+
+EXTRA_MODES = {"bigline": mode_bigline, "dripbytes": mode_dripbytes, "silent": mode_silent,
+               "byquery": mode_byquery}
+
+
+class Server(whoisd.Server):
+    """whoisd's server with the modes above as well. `pause()`/`resume()`
+    close and reopen the listening port, for refused connections."""
+
+    def __init__(self, mode="lines", *args, **kw):
+        extra = EXTRA_MODES.get(mode)
+        super().__init__("lines" if extra else mode, *args, **kw)
+        self.mode, self._extra = mode, extra
+        if mode == "byquery":
+            self.drain_timeout = 0.5
+
+    def _serve(self, s):
+        if not self._extra:
+            return super()._serve(s)
+        try:
+            s.read_query()
+            self._extra(s)
+            if not s.abort:
+                s.sock.shutdown(socket.SHUT_WR)
+                s.drain(self.drain_timeout)
+        except OSError:
+            pass
+        finally:
+            s.sock.close()
+            self._log(s)
+            s.done.set()
+
+    def pause(self):
+        self._listener.close()
+
+    def resume(self):
+        # The same port again, without a second lifetime timer.
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._listener.bind((self.host, self.port))
+        self._listener.listen(16)
+        threading.Thread(target=self._accept_loop, daemon=True).start()
+
+    def sent(self, index=0, timeout=60.0):
+        self.received(index + 1, timeout)
+        return self.sessions[index].sent
+
+
+# ---- the program ----
+
+
+class ReliabilityCase(E2ETestCase):
+    """E2ETestCase with the pane read as bytes and the pane's commands."""
+
+    def pane_bytes(self):
+        return self.app.pane_text().encode("latin-1")
+
+    def pane_lines_bytes(self):
+        text = self.pane_bytes()
+        return text.split(b"\r\n") if text else []
+
+    def wait_ended(self, timeout=30):
+        """The lookup's end: the last line is END and the box is enabled."""
+        wait_for(lambda: self.app.probe.call("textlen", self.app.hwnd_of("OutputWindow"))["length"] > 0
+                 and self.app.pane_lines()[-1] == END and self.app.combo()["enabled"],
+                 timeout, "the lookup to end")
+
+    def counters(self):
+        """The process's handle count, GDI/USER objects, memory, window count."""
+        gui = self.app.probe.call("gui", self.app.win_pid)
+        gui["windows"] = len(self.app.tree())
+        gui["rss_kb"] = rss_kb(self.app.proc.pid)
+        return gui
+
+    def ping_ms(self):
+        answer = self.app.probe.call("ping", self.app.hwnd)
+        self.assertTrue(answer["ok"], "the window did not answer")
+        return answer["ms"]
+
+    def menu(self, item):
+        self.app.click("OutputWindow", button=3)
+        time.sleep(0.3)
+        self.app.key(*["Down"] * (item + 1), "Return")
+
+    def dialog(self, what, timeout=15):
+        return wait_for(lambda: self.app.message_boxes() and self.app.message_boxes()[0],
+                        timeout, what)
+
+    def no_dialog_left(self):
+        wait_for(lambda: not self.app.message_boxes(), 15, "every dialog to close")
+
+    def save_as(self, typed):
+        """Save As... from the popup menu, the path typed into the real dialog."""
+        self.menu(SAVE_AS)
+        self.dialog("the save dialog")
+        self.app.key("ctrl+a")
+        self.app.type(typed)
+        self.app.key("Return")
+
+    def error_box(self):
+        box = self.dialog("the error report")
+        texts = box["texts"]
+        self.app.click_window(box["buttons"][0]["hwnd"])
+        self.no_dialog_left()
+        return texts
+
+    def drive_c(self, *parts):
+        return os.path.join(os.environ["WINEPREFIX"], "drive_c", *parts)
+
+    def save_and_read(self, name):
+        """Saves the pane to C:\\<name> and returns the file's bytes."""
+        path = self.drive_c(name)
+        if os.path.exists(path):
+            os.remove(path)
+        self.save_as("C:\\" + name)
+        wait_for(lambda: os.path.exists(path), 30, "the saved file")
+        self.no_dialog_left()
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def rss_kb(pid):
+    """VmRSS of the Wine process (the Popen'ed wine execs the program's loader)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
