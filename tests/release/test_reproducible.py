@@ -16,13 +16,13 @@ SOURCE = os.environ["MORVANE_SOURCE"]
 PRODUCTS = ["Morvane.exe", "Morvane-1.0.0-win32.zip", "Morvane-1.0.0-setup.exe"]
 
 
-def copy_source(dest):
+def copy_source(source, dest):
     """The working tree as it is (committed or not), without builds or git."""
     def ignore(folder, names):
-        top = os.path.abspath(folder) == os.path.abspath(SOURCE)
+        top = os.path.abspath(folder) == os.path.abspath(source)
         return [n for n in names
                 if n in (".git", "__pycache__") or (top and n.startswith("build"))]
-    shutil.copytree(SOURCE, dest, ignore=ignore, symlinks=True)
+    shutil.copytree(source, dest, ignore=ignore, symlinks=True)
 
 
 def build(source, build_dir, log):
@@ -49,8 +49,10 @@ class Reproducible(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="morvane-repro-") as tmp:
             trees = [(os.path.join(tmp, "a"), "b"),
                      (os.path.join(tmp, "second-checkout"), "build-with-a-longer-name")]
-            for source, _ in trees:
-                copy_source(source)
+            # The second copy is taken from the first: an edit made meanwhile
+            # in the working tree must not tell the two apart.
+            copy_source(SOURCE, trees[0][0])
+            copy_source(trees[0][0], trees[1][0])
             jobs = [(s, os.path.join(s, b), os.path.join(tmp, f"build{i}.log"))
                     for i, (s, b) in enumerate(trees)]
             with concurrent.futures.ThreadPoolExecutor(2) as pool:
