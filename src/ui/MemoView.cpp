@@ -182,6 +182,7 @@ bool MemoView::Impl::handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         return true;
     case WM_TIMER:
         if (wp == memo::autoScrollTimer) onAutoScroll();
+        if (wp == memo::barRedrawTimer) redrawBars();
         return true;
     case WM_LBUTTONDBLCLK:
         onDoubleClick(pt);

@@ -18,6 +18,7 @@ namespace ui {
 namespace memo {
 constexpr int leftMargin = 2;
 constexpr UINT_PTR autoScrollTimer = 1; // while a drag is held outside the window
+constexpr UINT_PTR barRedrawTimer = 2;  // redraws scroll bars whose redraw was put off
 inline int clampInt(long long v) {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2));
 }
@@ -126,6 +127,8 @@ struct MemoView::Impl {
     void paintLine(HDC dc, std::size_t i, int y);
     void layoutSlice(std::string_view line, const memo::Slice& s);
     void syncBar(int bar, SCROLLINFO& shown, int max, int page, int pos);
+    void redrawBars();
+    bool barRedrawPending = false;
     void syncScrollBars();
     void makeCaret();
     POINT caretPoint() const;

@@ -152,10 +152,35 @@ void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
     memo::fill(dc, painted, y, clientWidth, y + h, window);
 }
 
+namespace {
+// Where the system draws a bar's thumb, in pixels along the track; the same
+// place means the bar looks the same, whatever its numbers.
+struct Thumb {
+    int offset = 0, size = 0;
+    bool operator==(const Thumb&) const = default;
+};
+
+Thumb thumbOf(int bar, int clientLength, const SCROLLINFO& si) {
+    const int arrow = GetSystemMetrics(bar == SB_VERT ? SM_CYVSCROLL : SM_CXHSCROLL);
+    const int minThumb = GetSystemMetrics(bar == SB_VERT ? SM_CYVTHUMB : SM_CXHTHUMB);
+    const long long track = clientLength - 2LL * arrow;
+    const long long range = static_cast<long long>(si.nMax) - si.nMin + 1;
+    if (track <= 0 || static_cast<long long>(si.nPage) >= range) return {};
+    const long long size = std::max<long long>(minThumb, track * si.nPage / range);
+    const long long span = range - si.nPage;
+    // Rounded, as MulDiv rounds.
+    const long long offset = ((track - size) * (si.nPos - si.nMin) * 2 + span) / (2 * span);
+    return {static_cast<int>(offset), static_cast<int>(size)};
+}
+} // namespace
+
 void MemoView::Impl::syncBar(int bar, SCROLLINFO& shown, int max, int page, int pos) {
     if (shown.cbSize != 0 && shown.nMax == max && shown.nPage == static_cast<UINT>(page) &&
         shown.nPos == pos)
         return;
+    const bool first = shown.cbSize == 0;
+    const int length = bar == SB_VERT ? clientHeight : clientWidth;
+    const Thumb before = first ? Thumb{} : thumbOf(bar, length, shown);
     shown.cbSize = sizeof shown;
     // Disabled rather than hidden when not needed: showing or hiding a bar would
     // resize the client area in the middle of a stream.
@@ -164,7 +189,23 @@ void MemoView::Impl::syncBar(int bar, SCROLLINFO& shown, int max, int page, int 
     shown.nMax = max;
     shown.nPage = static_cast<UINT>(page);
     shown.nPos = pos;
-    SetScrollInfo(hwnd, bar, &shown, TRUE);
+    // Redrawing a bar is the dearest part of a scroll under some themes; on a
+    // long pane the thumb mostly stays on the same pixel, so only a moved thumb
+    // is drawn at once and the rest is caught up shortly after.
+    const bool moved = first || thumbOf(bar, length, shown) != before;
+    SetScrollInfo(hwnd, bar, &shown, moved ? TRUE : FALSE);
+    if (!moved && !barRedrawPending) {
+        barRedrawPending = true;
+        SetTimer(hwnd, memo::barRedrawTimer, 250, nullptr);
+    }
+}
+
+void MemoView::Impl::redrawBars() {
+    KillTimer(hwnd, memo::barRedrawTimer);
+    if (!barRedrawPending) return;
+    barRedrawPending = false;
+    if (shownV.cbSize) SetScrollInfo(hwnd, SB_VERT, &shownV, TRUE);
+    if (shownH.cbSize) SetScrollInfo(hwnd, SB_HORZ, &shownH, TRUE);
 }
 
 void MemoView::Impl::syncScrollBars() {
