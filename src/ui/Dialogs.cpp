@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "SystemLibraries.h"
+
 #include <cderr.h>
 #include <commdlg.h>
 
@@ -84,7 +86,7 @@ bool TSaveDialog::Execute(HWND owner) {
     // No OFN_NOCHANGEDIR: the chosen folder becomes the current one, where the
     // next Save As starts. No OFN_OVERWRITEPROMPT: replacing is not questioned.
     ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING;
-    if (!GetSaveFileNameA(&ofn)) return false;
+    if (!CommonDialogs().GetSaveFileNameA(&ofn)) return false;
     FileName = name.data();
     // Windows moves there itself when the user browsed; a path typed into the
     // box must move the next Save As there too (Wine's dialog leaves it).
@@ -110,12 +112,12 @@ bool TPrintDialog::Execute(HWND owner) {
     pd.hDevMode = devMode.ref();
     pd.hDevNames = devNames.ref();
 
-    const BOOL ok = PrintDlgA(&pd);
+    const BOOL ok = CommonDialogs().PrintDlgA(&pd);
     // The dialog may have replaced the blocks; whatever it returns is ours to free.
     devMode.ref() = pd.hDevMode;
     devNames.ref() = pd.hDevNames;
     if (!ok) {
-        DWORD error = CommDlgExtendedError();
+        DWORD error = CommonDialogs().CommDlgExtendedError();
         if (error == PDERR_NODEFAULTPRN || error == PDERR_NODEVICES)
             throw EPrinter("There is no default printer currently selected");
         if (error != 0) throw EPrinter("Print dialog error " + std::to_string(error));
@@ -186,7 +188,7 @@ bool TFontDialog::Execute(HWND owner) {
     cf.rgbColors = Font.RealColor();
     cf.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | (both ? CF_BOTH : CF_SCREENFONTS);
     cf.hDC = both ? printerIc.dc : nullptr;
-    if (!ChooseFontA(&cf)) return false;
+    if (!CommonDialogs().ChooseFontA(&cf)) return false;
     // A system colour stays one when the user left the colour as it was, so the
     // pane keeps following the desktop's colours.
     const COLORREF color = cf.rgbColors == Font.RealColor() ? Font.Color : cf.rgbColors;

@@ -1,5 +1,7 @@
 #include "Printer.h"
 
+#include "SystemLibraries.h"
+
 #include <winspool.h>
 #undef SetPrinter // the Win32 function of that name is not used here
 
@@ -19,17 +21,17 @@ namespace {
 std::string defaultPrinterName() {
     char name[512];
     DWORD size = sizeof name;
-    if (GetDefaultPrinterA(name, &size) && name[0]) return name;
+    if (Spooler().GetDefaultPrinterA(name, &size) && name[0]) return name;
     return {};
 }
 
 class PrinterHandle {
   public:
     explicit PrinterHandle(const std::string& name) {
-        if (!OpenPrinterA(const_cast<char*>(name.c_str()), &h_, nullptr)) h_ = nullptr;
+        if (!Spooler().OpenPrinterA(const_cast<char*>(name.c_str()), &h_, nullptr)) h_ = nullptr;
     }
     ~PrinterHandle() {
-        if (h_) ClosePrinter(h_);
+        if (h_) Spooler().ClosePrinter(h_);
     }
     PrinterHandle(const PrinterHandle&) = delete;
     PrinterHandle& operator=(const PrinterHandle&) = delete;
@@ -45,11 +47,12 @@ std::vector<BYTE> defaultDevMode(const std::string& name) {
     PrinterHandle printer(name);
     if (!printer.get()) return {};
     char* device = const_cast<char*>(name.c_str());
-    LONG size = DocumentPropertiesA(nullptr, printer.get(), device, nullptr, nullptr, 0);
+    LONG size = Spooler().DocumentPropertiesA(nullptr, printer.get(), device, nullptr, nullptr, 0);
     if (size < static_cast<LONG>(sizeof(DEVMODEA))) return {};
     std::vector<BYTE> buffer(static_cast<std::size_t>(size));
     auto* dm = reinterpret_cast<DEVMODEA*>(buffer.data());
-    if (DocumentPropertiesA(nullptr, printer.get(), device, dm, nullptr, DM_OUT_BUFFER) != IDOK)
+    if (Spooler().DocumentPropertiesA(nullptr, printer.get(), device, dm, nullptr, DM_OUT_BUFFER) !=
+        IDOK)
         return {};
     return buffer;
 }

@@ -18,6 +18,19 @@ void TApplication::Initialize() {
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     title_ = TitleFromFileName(path);
     setErrorReport([this](const std::string& message) { ShowException(message); });
+    InitializeThemedControlsOnXp();
+}
+
+void TApplication::InitializeThemedControlsOnXp() {
+    // The manifest asks for common controls 6; Windows XP shows its controls
+    // only after the library has been initialised, later systems on their own.
+    // Loaded here rather than linked, so other systems do not pay for it.
+    // GetTickCount64 came with Vista: its presence says this is not XP.
+    if (GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), "GetTickCount64")) return;
+    if (HMODULE comctl = LoadLibraryA("COMCTL32.DLL"))
+        if (auto init = reinterpret_cast<void(WINAPI*)()>(
+                reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControls"))))
+            init();
 }
 
 void TApplication::ShowException(const std::string& message) {

@@ -32,6 +32,7 @@ class TApplication : public TObject {
     void ShowException(const std::string& message);
 
   private:
+    static void InitializeThemedControlsOnXp();
     std::string title_;
     TForm* mainForm_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;

@@ -1,0 +1,30 @@
+#pragma once
+// The common dialogs and the print spooler are loaded the first time they are
+// needed, not at start-up: linking them pulls in half a dozen more DLLs (and
+// several MB) before the window can show. Each table is filled once with
+// GetProcAddress and keeps the functions' exact types.
+#include <commdlg.h>
+#include <windows.h>
+#include <winspool.h>
+
+namespace ui {
+
+struct CommonDialogFunctions {
+    decltype(&::GetSaveFileNameA) GetSaveFileNameA;
+    decltype(&::PrintDlgA) PrintDlgA;
+    decltype(&::ChooseFontA) ChooseFontA;
+    decltype(&::CommDlgExtendedError) CommDlgExtendedError;
+};
+
+struct SpoolerFunctions {
+    decltype(&::GetDefaultPrinterA) GetDefaultPrinterA;
+    decltype(&::OpenPrinterA) OpenPrinterA;
+    decltype(&::ClosePrinter) ClosePrinter;
+    decltype(&::DocumentPropertiesA) DocumentPropertiesA;
+};
+
+// Throw std::runtime_error naming the library when it or a function is missing.
+const CommonDialogFunctions& CommonDialogs();
+const SpoolerFunctions& Spooler();
+
+} // namespace ui
