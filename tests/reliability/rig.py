@@ -1,8 +1,10 @@
 """Shared parts of the reliability tests: hostile server modes on top of the
 e2e whois server, the pane's line rules written out independently of the
 program, and a few actions (Save As, Clear, the process's counters)."""
+import json
 import os
 import socket
+import subprocess
 import struct
 import threading
 import time
@@ -88,16 +90,24 @@ def mode_silent(s):
     s.server.stopping.wait()
 
 
+def byquery_reply(query):
+    """What mode_byquery sends for a query, and the error line the pane then shows."""
+    reply = b"".join(b"%s line %d\r\n" % (query, i) for i in range(6))
+    kind = query[:1]
+    if kind == b"n":
+        return reply, None
+    if kind == b"r":
+        return reply[:40], RESET_LINE
+    return b"", None
+
+
 def mode_byquery(s):
     """The query's first letter picks what happens, so one server serves a
     mixed run: n normal, e empty (close at once), r reset mid-reply."""
     query = s.received.split(b"\r", 1)[0]
-    kind = query[:1]
-    reply = b"".join(b"%s line %d\r\n" % (query, i) for i in range(6))
-    if kind == b"n":
-        s.send(reply)
-    elif kind == b"r":
-        s.send(reply[:40])
+    reply, error = byquery_reply(query)
+    s.send(reply)
+    if error:
         time.sleep(0.03)
         s.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         s.abort = True
@@ -135,6 +145,9 @@ class Server(whoisd.Server):
             s.done.set()
 
     def pause(self):
+        # shutdown wakes the accept() of the other thread, which would keep
+        # the listening socket alive past a mere close().
+        self._listener.shutdown(socket.SHUT_RDWR)
         self._listener.close()
 
     def resume(self):
@@ -170,9 +183,13 @@ class ReliabilityCase(E2ETestCase):
                  timeout, "the lookup to end")
 
     def counters(self):
-        """The process's handle count, GDI/USER objects, memory, window count."""
+        """The process's handles, windows and memory. GetProcessHandleCount and
+        GetGuiResources (the probe's "gui") say 0 under Wine; counters.exe
+        counts the system handle list and the windows instead."""
         gui = self.app.probe.call("gui", self.app.win_pid)
-        gui["windows"] = len(self.app.tree())
+        out = subprocess.run(["wine", os.environ["MORVANE_COUNTERS"], str(self.app.win_pid)],
+                             capture_output=True, check=True, timeout=60).stdout
+        gui.update(json.loads(out.decode().strip().splitlines()[-1]))
         gui["rss_kb"] = rss_kb(self.app.proc.pid)
         return gui
 

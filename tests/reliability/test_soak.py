@@ -1,0 +1,104 @@
+"""A long run: 1,000 lookups in a row through the real window (normal, empty,
+reset and refused, mixed), each typed with Enter into the query box. Every
+lookup ends with exactly its transcript, the history holds every query that
+reached a server, and the process's handles, windows and memory stay flat.
+The figures go to the artifacts folder as soak.json."""
+import json
+import os
+import subprocess
+import time
+import unittest
+
+from harness import wait_for
+from rig import (CLEAR, CONNECTING, LOOKING, REFUSED_LINE, ReliabilityCase, Server, byquery_reply,
+                 shown, transcript)
+
+LOOKUPS = int(os.environ.get("MORVANE_SOAK_LOOKUPS", "1000"))
+CHECK_EVERY = 50  # the pane is compared and cleared this often
+KINDS = "nernxnen"  # x: refused (the port is closed for that lookup)
+
+
+def expected_lines(query):
+    if query.startswith("x"):
+        return [l.encode() for l in (LOOKING, CONNECTING, REFUSED_LINE)]
+    reply, error = byquery_reply(query.encode())
+    return transcript(query, reply, error)
+
+
+class Soak(ReliabilityCase):
+    def type_query(self, query):
+        # Empty the box (a refused query stays in it), type, Enter; "type"
+        # takes every argument after it, so Enter needs a run of its own.
+        subprocess.run(["xdotool", "key", "--delay", "4", "End", "shift+Home", "BackSpace",
+                        "type", "--delay", "4", query], check=True, timeout=30)
+        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=30)
+
+    def textlen(self):
+        return self.app.probe.call("textlen", self.app.hwnd_of("OutputWindow"))["length"]
+
+    def clear_pane(self):
+        self.menu(CLEAR)
+        wait_for(lambda: self.textlen() == 0, 10, "the pane to empty")
+        self.app.click("QueryItem", x=20)  # the focus back to the box
+
+    def test_thousand_lookups(self):
+        server = self.serve(Server(mode="byquery", lifetime=3600))
+        self.app.click("QueryItem", x=20)
+        figures, pending, history, started = [], [], [], time.monotonic()
+
+        def checkpoint(done):
+            if pending:
+                self.assertEqual(self.pane_bytes(), shown(pending), f"after lookup {done}")
+                pending.clear()
+                self.clear_pane()
+            self.app.wait_idle()
+            c = self.counters()
+            c.update(lookups=done, seconds=round(time.monotonic() - started, 1))
+            figures.append(c)
+
+        checkpoint(0)
+        for i in range(LOOKUPS):
+            query = f"{KINDS[i % len(KINDS)]}{i:04d}"
+            lines = expected_lines(query)
+            length = len(shown(pending + lines))
+            if query.startswith("x"):
+                server.pause()
+            try:
+                self.type_query(query)
+                wait_for(lambda: self.textlen() >= length, 20, f"lookup {i} ({query}) to end")
+            finally:
+                if query.startswith("x"):
+                    server.resume()
+            pending += lines
+            if not query.startswith("x"):
+                history.append(query)
+            done = i + 1
+            if done % CHECK_EVERY == 0 or done == LOOKUPS:
+                checkpoint(done)
+
+        os.makedirs(self.artifacts, exist_ok=True)
+        with open(os.path.join(self.artifacts, "soak.json"), "w") as f:
+            json.dump(figures, f, indent=1)
+
+        combo = self.app.combo()
+        self.assertEqual(combo["count"], len(history))
+        self.assertEqual(combo["items"], history)
+        self.assertTrue(combo["enabled"])
+        # What each connection received: exactly its query line.
+        received = server.received(len(history), timeout=30)
+        self.assertEqual(received, [q.encode() + b"\r\n" for q in history])
+
+        # Flat after warm-up: from the 100th lookup on, nothing grows with the run.
+        warm = next(f for f in figures if f["lookups"] >= 100)
+        last = figures[-1]
+        for key, slack in (("handles", 20), ("windows", 0), ("gdi", 20), ("user", 20)):
+            self.assertLessEqual(last[key], warm[key] + slack, f"{key}: {warm} -> {last}")
+        self.assertLessEqual(last["pagefile"], warm["pagefile"] + (4 << 20), f"{warm} -> {last}")
+        if warm["rss_kb"] and last["rss_kb"]:
+            self.assertLessEqual(last["rss_kb"], warm["rss_kb"] + 4096, f"{warm} -> {last}")
+        self.app.close_window()
+        self.assertEqual(self.app.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
