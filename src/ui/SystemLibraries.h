@@ -3,8 +3,9 @@
 // needed, not at start-up: linking them pulls in half a dozen more DLLs (and
 // several MB) before the window can show. Each table is filled once with
 // GetProcAddress and keeps the functions' exact types.
-#include <commdlg.h>
 #include <windows.h>
+// after windows.h, which they need
+#include <commdlg.h>
 #include <winspool.h>
 
 namespace ui {
