@@ -85,9 +85,11 @@ def mode_dripbytes(s):
         s.send(data[i:i + 1])
 
 
-def mode_silent(s):
-    # Accepts, reads the query, then nothing until the server stops.
-    s.server.stopping.wait()
+def mode_never(s):
+    # Sends its lines (perhaps none), then nothing, never closing; it reads on,
+    # so the session ends when the client closes its end.
+    s.send(s.reply())
+    s.drain(s.server.lifetime)
 
 
 def byquery_reply(query):
@@ -113,7 +115,7 @@ def mode_byquery(s):
         s.abort = True
 
 
-EXTRA_MODES = {"bigline": mode_bigline, "dripbytes": mode_dripbytes, "silent": mode_silent,
+EXTRA_MODES = {"bigline": mode_bigline, "dripbytes": mode_dripbytes, "never": mode_never,
                "byquery": mode_byquery}
 
 
