@@ -262,6 +262,33 @@ class Morvane:
         text = self.pane_text()
         return text.split("\r\n") if text else []
 
+    # -- the output pane (a text view of our own, read like an edit control) --
+
+    def pane(self):
+        return self.hwnd_of("OutputWindow")
+
+    def pane_line_count(self):
+        return self.probe.call("lines", self.pane())["count"]
+
+    def first_visible(self):
+        return self.probe.call("firstvisible", self.pane())["line"]
+
+    def scroll_info(self, bar="vert"):
+        """GetScrollInfo of the pane's "vert" or "horz" bar: min, max, page, pos, track."""
+        return self.probe.call("scrollinfo", self.pane(), bar)
+
+    def selection(self):
+        """EM_GETSEL: (start, end) offsets into the pane's text."""
+        s = self.probe.call("sel", self.pane())
+        return s["start"], s["end"]
+
+    def clipboard(self):
+        return self.probe.call("clipboard")["text"]
+
+    def popup_menu(self):
+        """The visible popup menu: hwnd (0 when none), screen rect, item captions."""
+        return self.probe.call("menu")
+
     def combo(self):
         return self.probe.call("combo", self.hwnd_of("QueryItem"))
 
@@ -321,7 +348,7 @@ class Morvane:
     _last_click = (0.0, -100, -100)
     DOUBLE_CLICK_S = 0.6  # beyond Windows' default double-click time of 500 ms
 
-    def click_screen(self, x, y, button=1):
+    def _pace(self, x, y):
         # Two clicks at one spot within the double-click time are a double
         # click (an edit control then selects a word instead of taking the
         # focus); a lookup on loopback can be over that fast. Click at a
@@ -331,11 +358,39 @@ class Morvane:
         if wait > 0 and abs(x - lx) < 8 and abs(y - ly) < 8:
             time.sleep(wait)
         self._last_click = (time.monotonic(), x, y)
+
+    def click_screen(self, x, y, button=1, holding=None):
+        """A click at screen (x, y); `holding` a modifier key held meanwhile ("shift")."""
+        self._pace(x, y)
         # Wine ignores a press with no motion since the last one at that
         # place, so arrive from a pixel away, as a hand would. No --sync: it
         # waits for a motion event, and the X server keeps the order anyway.
-        xdotool("mousemove", x - 1, y, "mousemove", x, y, "click", button)
+        hold = ["keydown", holding] if holding else []
+        release = ["keyup", holding] if holding else []
+        xdotool(*hold, "mousemove", x - 1, y, "mousemove", x, y, "click", button, *release)
         self.wait_idle()
+
+    def press_screen(self, x, y, button=1):
+        """Presses a mouse button at screen (x, y) and holds it; release_screen ends it."""
+        self._pace(x, y)
+        xdotool("mousemove", x - 1, y, "mousemove", x, y, "mousedown", button)
+        self.wait_idle()
+
+    def move_screen(self, x, y):
+        # In steps, as a hand moves: a single jump is one motion event.
+        xdotool("mousemove", x, y - 1, "mousemove", x, y)
+        self.wait_idle()
+
+    def release_screen(self, x, y, button=1):
+        xdotool("mousemove", x, y, "mouseup", button)
+        self.wait_idle()
+
+    def drag_screen(self, start, end, button=1):
+        """Presses at screen point `start`, moves to `end` by way of the middle, releases."""
+        self.press_screen(*start, button)
+        self.move_screen((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
+        self.move_screen(*end)
+        self.release_screen(*end, button)
 
     def type(self, text):
         xdotool("type", "--delay", 15, "--", text)

@@ -17,15 +17,25 @@
 //   msgbox                       visible top-level dialogs (#32770)
 //   ping <hwnd>                  SendMessageTimeout round trip in ms
 //   idle <hwnd>                  waits until the owning thread has drained its queue
+//   clipboard                    CF_TEXT on the clipboard, null when there is none
+//   firstvisible <hwnd>          EM_GETFIRSTVISIBLELINE
+//   sel <hwnd>                   EM_GETSEL (start and end offsets)
+//   caret <hwnd>                 caret rect (client coordinates) and the window owning it
+//   scrollinfo <hwnd> <vert|horz>  GetScrollInfo SIF_ALL, nTrackPos included
+//   menu                         the visible popup menu (#32768): window, item captions
 //   quit
 #include <windows.h>
 
 #include <psapi.h>
 
+#include "probehook.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -319,6 +329,99 @@ std::string cmdIdle(HWND h) {
     return "{\"ok\":" + std::string(ok ? "true" : "false") + "}";
 }
 
+std::string cmdClipboard() {
+    if (!OpenClipboard(nullptr)) return "{\"error\":\"cannot open the clipboard\"}";
+    std::string text = "null";
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+            text = jsonString(std::string(p, strnlen(p, GlobalSize(h))));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return "{\"text\":" + text + "}";
+}
+
+std::string cmdSel(HWND h) {
+    // Pointers in EM_GETSEL are marshalled like an edit control's.
+    DWORD start = 0, end = 0;
+    DWORD_PTR r = 0;
+    if (!SendMessageTimeoutA(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                             reinterpret_cast<LPARAM>(&end), SMTO_ABORTIFHUNG, kTimeoutMs, &r))
+        return "{\"error\":\"no answer\"}";
+    return "{\"start\":" + std::to_string(start) + ",\"end\":" + std::to_string(end) +
+           ",\"result\":" + std::to_string(static_cast<long>(r)) + "}";
+}
+
+std::string cmdCaret(HWND h) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    DWORD tid = GetWindowThreadProcessId(h, nullptr);
+    if (!tid || !GetGUIThreadInfo(tid, &info)) return "{\"error\":\"no thread info\"}";
+    return "{\"hwnd\":" + num(info.hwndCaret) + ",\"rect\":" + rectJson(info.rcCaret) + "}";
+}
+
+// Wine answers GetScrollInfo and the menu functions only inside the owning
+// process, so those questions go through probehook.dll, hooked into the thread
+// that owns the window. One hook per thread, kept until the probe ends.
+std::string askHook(HWND h, probehook::What what, int bar) {
+    static HMODULE dll = [] {
+        char path[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string p = path;
+        return LoadLibraryA((p.substr(0, p.find_last_of("\\/") + 1) + "probehook.dll").c_str());
+    }();
+    static HOOKPROC proc = dll ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(
+                                     GetProcAddress(dll, probehook::procName)))
+                               : nullptr;
+    static std::map<DWORD, HHOOK> hooks;
+    static HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                               sizeof(probehook::Shared), probehook::mappingName);
+    static auto* shared =
+        mapping ? static_cast<probehook::Shared*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0))
+                : nullptr;
+    static const UINT request = RegisterWindowMessageA(probehook::messageName);
+    if (!proc || !shared) return "{\"error\":\"probehook.dll not loaded\"}";
+    const DWORD tid = GetWindowThreadProcessId(h, nullptr);
+    if (!tid) return "{\"error\":\"no such window\"}";
+    if (!hooks.count(tid)) {
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, proc, dll, tid);
+        if (!hook) return "{\"error\":\"SetWindowsHookEx failed\"}";
+        hooks[tid] = hook;
+    }
+    shared->what = what;
+    shared->hwnd = h;
+    shared->bar = bar;
+    std::strcpy(shared->reply, "{\"error\":\"the hook did not answer\"}");
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(h, request, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &r);
+    shared->what = probehook::What::none;
+    return shared->reply;
+}
+
+std::string cmdScrollInfo(HWND h, const std::string& bar) {
+    return askHook(h, probehook::What::scrollInfo, bar == "horz" ? SB_HORZ : SB_VERT);
+}
+
+BOOL CALLBACK findPopup(HWND h, LPARAM lp) {
+    if (IsWindowVisible(h) && className(h) == "#32768") {
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string cmdMenu() {
+    HWND popup = nullptr;
+    EnumWindows(findPopup, reinterpret_cast<LPARAM>(&popup));
+    if (!popup) return "{\"hwnd\":0,\"count\":0,\"items\":[]}";
+    std::string answer = askHook(popup, probehook::What::menu, 0);
+    RECT r{};
+    GetWindowRect(popup, &r);
+    if (answer.size() < 2 || answer[0] != '{') return answer;
+    return "{\"hwnd\":" + num(popup) + ",\"screen\":" + rectJson(r) + "," + answer.substr(1);
+}
+
 std::vector<std::string> splitTabs(const std::string& line) {
     std::vector<std::string> out;
     std::string cur;
@@ -362,6 +465,14 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "msgbox") return cmdMsgbox();
     if (cmd == "idle") return cmdIdle(toHwnd(arg(1)));
     if (cmd == "ping") return cmdPing(toHwnd(arg(1)));
+    if (cmd == "clipboard") return cmdClipboard();
+    if (cmd == "firstvisible")
+        return "{\"line\":" +
+               std::to_string(sendTimeout(toHwnd(arg(1)), EM_GETFIRSTVISIBLELINE, 0, 0)) + "}";
+    if (cmd == "sel") return cmdSel(toHwnd(arg(1)));
+    if (cmd == "caret") return cmdCaret(toHwnd(arg(1)));
+    if (cmd == "scrollinfo") return cmdScrollInfo(toHwnd(arg(1)), arg(2));
+    if (cmd == "menu") return cmdMenu();
     return "{\"error\":" + jsonString("unknown command " + cmd) + "}";
 }
 

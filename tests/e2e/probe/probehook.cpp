@@ -1,0 +1,80 @@
+// Loaded into the program under test by the probe's WH_CALLWNDPROC hook, to read
+// what Wine answers only inside the owning process: a window's scroll bars and a
+// popup menu's items. The probe writes a request into a shared mapping and sends
+// the hook's registered message to a window of the target thread; the hook sees
+// it before the window procedure and writes its answer into the same mapping.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "probehook.h"
+
+namespace {
+
+void appendJsonString(char*& out, char* end, const char* s) {
+    if (out < end) *out++ = '"';
+    for (; *s && out + 7 < end; ++s) {
+        const auto c = static_cast<unsigned char>(*s);
+        if (c == '"' || c == '\\') {
+            *out++ = '\\';
+            *out++ = static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += std::snprintf(out, 7, "\\u%04x", c);
+        } else {
+            *out++ = static_cast<char>(c);
+        }
+    }
+    if (out < end) *out++ = '"';
+    *out = '\0';
+}
+
+void answerScrollInfo(probehook::Shared& shared) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    if (!GetScrollInfo(shared.hwnd, shared.bar, &si)) {
+        std::snprintf(shared.reply, sizeof shared.reply, "{\"error\":\"GetScrollInfo failed\"}");
+        return;
+    }
+    std::snprintf(shared.reply, sizeof shared.reply,
+                  "{\"min\":%d,\"max\":%d,\"page\":%u,\"pos\":%d,\"track\":%d}", si.nMin, si.nMax,
+                  si.nPage, si.nPos, si.nTrackPos);
+}
+
+void answerMenu(probehook::Shared& shared) {
+    const auto menu = reinterpret_cast<HMENU>(SendMessageA(shared.hwnd, MN_GETHMENU, 0, 0));
+    const int count = menu ? GetMenuItemCount(menu) : -1;
+    char* out = shared.reply;
+    char* end = shared.reply + sizeof shared.reply - 4;
+    out += std::snprintf(out, end - out, "{\"count\":%d,\"items\":[", count);
+    for (int i = 0; i < count && out < end; ++i) {
+        char caption[256] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), caption, sizeof caption, MF_BYPOSITION);
+        if (i) *out++ = ',';
+        appendJsonString(out, end, caption);
+    }
+    std::snprintf(out, shared.reply + sizeof shared.reply - out, "]}");
+}
+
+} // namespace
+
+extern "C" __declspec(dllexport) LRESULT CALLBACK probeCallWndProc(int code, WPARAM wp, LPARAM lp) {
+    const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(lp);
+    static const UINT request = RegisterWindowMessageA(probehook::messageName);
+    if (code == HC_ACTION && cwp && cwp->message == request) {
+        HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, probehook::mappingName);
+        auto* shared =
+            mapping
+                ? static_cast<probehook::Shared*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0))
+                : nullptr;
+        if (shared) {
+            if (shared->what == probehook::What::scrollInfo)
+                answerScrollInfo(*shared);
+            else if (shared->what == probehook::What::menu)
+                answerMenu(*shared);
+            UnmapViewOfFile(shared);
+        }
+        if (mapping) CloseHandle(mapping);
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// What the probe and its hook DLL share: one request and its answer at a time.
+#include <windows.h>
+
+namespace probehook {
+
+constexpr const char* mappingName = "MorvaneProbeHook";
+constexpr const char* messageName = "MorvaneProbeHookRequest";
+constexpr const char* procName = "probeCallWndProc@12";
+
+enum class What : int { none, scrollInfo, menu };
+
+struct Shared {
+    What what;
+    HWND hwnd; // the window to ask about; the message goes to it
+    int bar;   // SB_VERT or SB_HORZ
+    char reply[8192];
+};
+
+} // namespace probehook
