@@ -1,0 +1,90 @@
+"""Printing while the queue misbehaves (run by tests/print/with-cups.sh, whose
+private CUPS has the PDF queue): stopped before the job, stopped while the
+program is still writing the job, and refusing jobs. The program reports the
+failure or finishes cleanly; it never hangs, and the pane stays as it was."""
+import os
+import subprocess
+import time
+import unittest
+
+from harness import wait_for
+from rig import PRINT, ReliabilityCase, Server, shown, transcript
+
+PDF_DIR = os.environ.get("MORVANE_PDF_DIR")
+ROWS = [f"row {n:05d} " + "text " * 10 for n in range(1500)]  # some twenty pages
+
+
+def cups(*args):
+    subprocess.run(list(args), check=True, timeout=30, capture_output=True)
+
+
+def jobs():
+    out = subprocess.run(["lpstat", "-o", "PDF"], capture_output=True, timeout=30, text=True)
+    return [l for l in out.stdout.splitlines() if l.strip()]
+
+
+@unittest.skipUnless(PDF_DIR, "needs the PDF queue of tests/print/with-cups.sh")
+class StoppedQueue(ReliabilityCase):
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(subprocess.run, ["cupsenable", "PDF"], timeout=30)
+        self.addCleanup(subprocess.run, ["cupsaccept", "PDF"], timeout=30)
+        server = self.serve(Server(lines=ROWS))
+        self.app.lookup("smith", function=0, wait_end=False)
+        self.wait_ended(timeout=60)
+        self.expected = shown(transcript("smith", server.sent(0)))
+        self.assertEqual(self.pane_bytes(), self.expected)
+
+    def print_pane(self, meanwhile=None):
+        """Print from the popup menu, OK in the print dialog; `meanwhile` runs
+        at once after OK, while the program writes the job. Returns the texts
+        of an error report, or None when it finished without one."""
+        self.menu(PRINT)
+        self.dialog("the print dialog")
+        # OK without waiting for the window: it is busy writing the job.
+        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=30)
+        if meanwhile:
+            meanwhile()
+        started = time.monotonic()
+        # Done when the window answers again with no print dialog up; an error
+        # report may be up instead.
+        def ended():
+            if not self.app.probe.call("ping", self.app.hwnd, timeout=30)["ok"]:
+                return None
+            boxes = [b for b in self.app.message_boxes() if b["caption"] != "Print"]
+            return boxes[0] if boxes else (not self.app.message_boxes() and "done")
+        box = wait_for(ended, 120, "the print to end")
+        print(f"print ended after {time.monotonic() - started:.1f} s: "
+              f"{'no report' if box == 'done' else box['texts']}")
+        texts = None
+        if box != "done":
+            texts = box["texts"]
+            self.app.click_window(box["buttons"][0]["hwnd"])
+            self.no_dialog_left()
+        self.assertLess(self.ping_ms(), 200)
+        self.assertEqual(self.pane_bytes(), self.expected)
+        return texts
+
+    def test_queue_stopped_before_the_job_holds_it(self):
+        cups("cupsdisable", "PDF")
+        self.assertIsNone(self.print_pane())
+        wait_for(lambda: len(jobs()) == 1, 30, "the job waiting in the stopped queue")
+
+    def test_queue_stopped_while_the_job_is_written(self):
+        self.assertIsNone(self.print_pane(meanwhile=lambda: cups("cupsdisable", "PDF")))
+        wait_for(lambda: len(jobs()) == 1, 30, "the job waiting in the stopped queue")
+        # Started again, the queue prints it.
+        cups("cupsenable", "PDF")
+        wait_for(lambda: not jobs(), 120, "the job to print")
+
+    def test_queue_refusing_jobs_is_reported_or_finishes(self):
+        cups("cupsreject", "PDF")
+        texts = self.print_pane()
+        self.assertEqual(jobs(), [])
+        if texts is not None:
+            self.assertEqual(len(texts), 1)
+            self.assertTrue(texts[0], "an empty report")
+
+
+if __name__ == "__main__":
+    unittest.main()
