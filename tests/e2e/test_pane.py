@@ -4,10 +4,12 @@ wheel and both scroll bars (past 65,535 lines), the popup menu, and following
 a reply as it streams in. The bare control's details are tested in
 tests/ui/memo_view_test.cpp; the pane's font and colour, and the menu's
 commands, in tests/print."""
+import queue
+import time
 import unittest
 
 from harness import END, E2ETestCase, WaitTimeout, wait_for, xdotool
-from whoisd import Server
+from whoisd import MODES, Server, crlf_lines
 
 WIDE = "wide " * 80  # several times the pane's width
 REPLY = [f"row {n:03d} " + (WIDE if n % 50 == 7 else "plain") for n in range(200)]
@@ -207,10 +209,13 @@ class ScrollBars(PaneTestCase):
         drop = (bar_x, track_top + (track_bottom - track_top) * 9 // 10)
         self.app.move_screen(*drop)
         # While the button is held, the view tracks the thumb.
-        tracking = self.wait_value(self.app.first_visible, lambda t: t > 65_535,
-                                   "the view to follow the thumb past line 65,535")
+        self.wait_value(self.app.first_visible, lambda t: t > 65_535,
+                        "the view to follow the thumb past line 65,535")
         self.app.release_screen(*drop)
-        self.wait_view(tracking, "the view where the thumb was let go")
+        # It stays where the thumb was let go, and the bar agrees.
+        tracking = self.wait_value(lambda: (self.app.first_visible(), self.app.scroll_info()["pos"]),
+                                   lambda v: v[0] == v[1], "the view and the bar to agree")[0]
+        self.assertEqual(self.app.first_visible(), tracking)
         self.assertGreater(tracking, bottom * 8 // 10)
         self.assertLess(tracking, bottom)
         self.shot("thumb-dragged")
@@ -265,40 +270,71 @@ class PopupMenu(PaneTestCase):
                 self.assertEqual(self.app.pane_lines(), TRANSCRIPT)
 
 
+def mode_fed(s):
+    """Sends the batches of lines the test puts on opts["feed"], a line every 10 ms,
+    until a None: the test decides when the reply goes on, not the clock."""
+    feed = s.server.opts["feed"]
+    while not s.server.stopping.is_set():
+        try:
+            batch = feed.get(timeout=0.1)
+        except queue.Empty:
+            continue
+        if batch is None:
+            return
+        for line in batch:
+            s.send(crlf_lines([line]))
+            time.sleep(0.01)
+
+
+MODES.setdefault("fed", mode_fed)
+
+
 class Streaming(PaneTestCase):
     def test_follows_the_reply_at_the_bottom_until_scrolled_up(self):
-        lines = [f"streamed {n}" for n in range(240)]
-        self.look_up(lines, mode="drip", interval=0.02)
-        # The bar's page is its rows only once there are more lines than rows.
-        wait_for(lambda: self.app.pane_line_count() >= 40, 10, "the first 40 lines")
-        page = self.wait_value(self.app.scroll_info, lambda b: b["max"] >= 39,
-                               "the scroll bar to take in 40 lines")["page"]
+        feed = queue.Queue()
+        self.look_up(mode="fed", feed=feed)
+        sent = []
 
-        def following(at_least):
+        def send(count):
+            batch = [f"streamed {len(sent) + n}" for n in range(count)]
+            sent.extend(batch)
+            feed.put(batch)
+
+        def following(at_least, page):
             def check():
                 count = self.app.pane_line_count()
                 return count >= at_least and self.app.first_visible() == count - page
             return wait_for(check, 10, f"the view at the bottom of {at_least}+ lines")
 
-        following(page + 20)
-        following(page + 40)
-        # Scrolled up by the wheel in the middle of the stream, the view stays.
+        send(60)
+        # The bar's page is its rows only once there are more lines than rows.
+        wait_for(lambda: self.app.pane_line_count() >= 40, 10, "the first 40 lines")
+        page = self.wait_value(self.app.scroll_info, lambda b: b["max"] >= 39,
+                               "the scroll bar to take in 40 lines")["page"]
+        following(50, page)
+        following(len(HEADER) + 60, page)
+
+        # Scrolled up by the wheel, the view stays while the reply goes on.
         self.app.click("OutputWindow")
         x, y = self.row_point(3, x=100)
         xdotool("mousemove", x, y, "click", 4, "click", 4)
         self.app.wait_idle()
         held = self.app.first_visible()
-        count = self.app.pane_line_count()
-        self.assertLess(held, count - page, "the wheel did not take the view off the bottom")
-        wait_for(lambda: self.app.pane_line_count() >= count + 30, 10, "30 more lines")
+        self.assertEqual(held, len(HEADER) + 60 - page - 6, "the view did not stay where the wheel took it")
+        send(40)
+        wait_for(lambda: self.app.pane_line_count() == len(HEADER) + 100, 10, "40 more lines")
         self.assertEqual(self.app.first_visible(), held)
         self.assertEqual(self.app.scroll_info()["pos"], held)
         self.shot("scrolled-up-while-streaming")
+
         # Back at the end, it follows again.
         self.app.key("ctrl+End")
-        following(self.app.pane_line_count() + 20)
-        self.app.wait_pane_ends()
-        self.wait_view(len(HEADER) + len(lines) + 2 - page)
+        send(40)
+        following(len(HEADER) + 120, page)
+        following(len(HEADER) + 140, page)
+        feed.put(None)
+        self.assertEqual(self.app.wait_pane_ends(), [*HEADER, *sent, " ", END])
+        self.wait_view(len(HEADER) + len(sent) + 2 - page)
 
 
 if __name__ == "__main__":
