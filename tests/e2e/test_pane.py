@@ -59,10 +59,9 @@ class PaneTestCase(E2ETestCase):
 
     def wait_view(self, first, what="the view"):
         """Waits until the first visible line and the scroll bar both say `first`."""
-        return wait_for(lambda: self.app.first_visible() == first and
-                        self.app.scroll_info()["pos"] == first, 5,
-                        f"{what} at line {first} (now {self.app.first_visible()}, "
-                        f"bar {self.app.scroll_info()})")
+        return self.wait_value(lambda: (self.app.first_visible(), self.app.scroll_info()["pos"]),
+                               lambda v: v == (first, first),
+                               f"{what} at line {first} (first visible, bar position)")
 
     def copy(self, key="ctrl+c"):
         """Copies with `key`; the clipboard once it has changed, and the selected text."""
