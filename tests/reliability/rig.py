@@ -185,15 +185,19 @@ class ReliabilityCase(E2ETestCase):
                  timeout, "the lookup to end")
 
     def counters(self):
-        """The process's handles, windows and memory. GetProcessHandleCount and
-        GetGuiResources (the probe's "gui") say 0 under Wine; counters.exe
-        counts the system handle list and the windows instead."""
+        """The process's handles, GDI objects, windows and memory.
+        GetProcessHandleCount and GetGuiResources (the probe's "gui") say 0
+        under Wine, so counters.exe counts the system handle list, the GDI
+        table and the windows instead; USER objects other than windows cannot
+        be counted from outside there."""
         gui = self.app.probe.call("gui", self.app.win_pid)
         out = subprocess.run(["wine", os.environ["MORVANE_COUNTERS"], str(self.app.win_pid)],
                              capture_output=True, check=True, timeout=60).stdout
-        gui.update(json.loads(out.decode().strip().splitlines()[-1]))
-        gui["rss_kb"] = rss_kb(self.app.proc.pid)
-        return gui
+        counts = json.loads(out.decode().strip().splitlines()[-1])
+        return {"handles": counts["handles"], "gdi": counts["gdi"], "windows": counts["windows"],
+                "gdi_api": gui["gdi"], "user_api": gui["user"], "handles_api": gui["handles"],
+                "pagefile": gui["pagefile"], "working_set": gui["working_set"],
+                "rss_kb": rss_kb(self.app.proc.pid)}
 
     def ping_ms(self):
         answer = self.app.probe.call("ping", self.app.hwnd)

@@ -1,7 +1,8 @@
 """A long run: 1,000 lookups in a row through the real window (normal, empty,
 reset and refused, mixed), each typed with Enter into the query box. Every
 lookup ends with exactly its transcript, the history holds every query that
-reached a server, and the process's handles, windows and memory stay flat.
+reached a server, and the process's handles, GDI objects, windows and memory
+stay flat.
 The figures go to the artifacts folder as soak.json."""
 import json
 import os
@@ -89,9 +90,10 @@ class Soak(ReliabilityCase):
         self.assertEqual(received, [q.encode() + b"\r\n" for q in history])
 
         # Flat after warm-up: from the 100th lookup on, nothing grows with the run.
-        warm = next(f for f in figures if f["lookups"] >= 100)
+        warm = next(f for f in figures if f["lookups"] >= min(100, LOOKUPS))
         last = figures[-1]
-        for key, slack in (("handles", 20), ("windows", 0), ("gdi", 20), ("user", 20)):
+        for key, slack in (("handles", 10), ("windows", 0), ("gdi", 10)):
+            self.assertGreater(warm[key], 0, f"{key} not measured: {warm}")
             self.assertLessEqual(last[key], warm[key] + slack, f"{key}: {warm} -> {last}")
         self.assertLessEqual(last["pagefile"], warm["pagefile"] + (4 << 20), f"{warm} -> {last}")
         if warm["rss_kb"] and last["rss_kb"]:

@@ -1,8 +1,9 @@
 // Prints one JSON line of a process's resource counts for the soak test:
-//   counters <pid>
+//   counters <pid>   ->  {"handles":N,"windows":N,"gdi":N}  (-1: not readable)
 // Wine answers GetProcessHandleCount and GetGuiResources with 0, so handles
-// are counted in the system handle list (NtQuerySystemInformation, class 16)
-// and windows by enumeration, top-level, children and message-only alike.
+// are counted in the system handle list (NtQuerySystemInformation, class 16),
+// GDI objects in the process's GDI table, and windows by enumeration,
+// top-level, children and message-only alike.
 #include <windows.h>
 
 #include <cstdio>
@@ -47,6 +48,56 @@ long countHandles(DWORD pid) {
     return -1;
 }
 
+// Wine keeps a process's GDI objects in a table whose address the process's
+// PEB gives (GdiSharedHandleTable, as on Windows); an entry in use has a
+// non-zero type. Stock objects are left out: they are never freed.
+struct GdiEntry {
+    unsigned long long object;
+    ULONG owner;
+    USHORT unique;
+    UCHAR type;
+    UCHAR flags;
+    unsigned long long user;
+};
+constexpr std::size_t kGdiEntries = 0x10000;
+constexpr USHORT kStockFlag = 0x80;
+
+struct BasicInformation {
+    LONG exitStatus;
+    PVOID peb;
+    ULONG_PTR affinity;
+    LONG basePriority;
+    ULONG_PTR pid;
+    ULONG_PTR parentPid;
+};
+
+using QueryProcess = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+
+long countGdi(DWORD pid) {
+    auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!query || !p) return -1;
+    long n = -1;
+    BasicInformation info{};
+    PVOID table = nullptr;
+    SIZE_T got = 0;
+    constexpr std::size_t kTableOffset = 0x94; // PEB.GdiSharedHandleTable, 32-bit
+    if (query(p, 0, &info, sizeof info, nullptr) == 0 && info.peb &&
+        ReadProcessMemory(p, static_cast<char*>(info.peb) + kTableOffset, &table, sizeof table,
+                          &got) &&
+        table) {
+        std::vector<GdiEntry> entries(kGdiEntries);
+        if (ReadProcessMemory(p, table, entries.data(), entries.size() * sizeof(GdiEntry), &got)) {
+            n = 0;
+            for (const GdiEntry& e : entries)
+                if (e.type != 0 && !(e.unique & kStockFlag)) ++n;
+        }
+    }
+    CloseHandle(p);
+    return n;
+}
+
 struct WindowCount {
     DWORD pid;
     long count = 0;
@@ -80,6 +131,7 @@ long countWindows(DWORD pid) {
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const DWORD pid = std::strtoul(argv[1], nullptr, 0);
-    std::printf("{\"handles\":%ld,\"windows\":%ld}\n", countHandles(pid), countWindows(pid));
+    std::printf("{\"handles\":%ld,\"windows\":%ld,\"gdi\":%ld}\n", countHandles(pid),
+                countWindows(pid), countGdi(pid));
     return 0;
 }
