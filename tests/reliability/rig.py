@@ -19,7 +19,6 @@ REFUSED_LINE = "Winsock error: [10061] Connection refused."
 LIMIT = 2048
 PLACEHOLDER = 0xB7
 CLEAR, PRINT, SAVE_AS = 0, 1, 2  # the pane's popup menu
-CMB13, EDT1 = 0x47C, 0x480  # the save dialog's file name box
 
 
 # ---- the line rules, from the program's description, not its code ----
@@ -174,14 +173,10 @@ class ReliabilityCase(E2ETestCase):
     def pane_bytes(self):
         return self.app.pane_text().encode("latin-1")
 
-    def pane_lines_bytes(self):
-        text = self.pane_bytes()
-        return text.split(b"\r\n") if text else []
-
     def wait_ended(self, timeout=30):
         """The lookup's end: the last line is END and the box is enabled."""
-        wait_for(lambda: self.app.probe.call("textlen", self.app.hwnd_of("OutputWindow"))["length"] > 0
-                 and self.app.pane_lines()[-1] == END and self.app.combo()["enabled"],
+        # The cheap question first: the pane may hold megabytes.
+        wait_for(lambda: self.app.combo()["enabled"] and self.app.pane_lines()[-1:] == [END],
                  timeout, "the lookup to end")
 
     def counters(self):

@@ -29,6 +29,8 @@ class StoppedQueue(ReliabilityCase):
         super().setUp()
         self.addCleanup(subprocess.run, ["cupsenable", "PDF"], timeout=30)
         self.addCleanup(subprocess.run, ["cupsaccept", "PDF"], timeout=30)
+        # One CUPS serves every test here: a job left held must not print into the next.
+        self.addCleanup(subprocess.run, ["cancel", "-a", "PDF"], timeout=30)
         server = self.serve(Server(lines=ROWS))
         self.app.lookup("smith", function=0, wait_end=False)
         self.wait_ended(timeout=60)
