@@ -114,7 +114,23 @@ def mode_byquery(s):
         s.abort = True
 
 
-EXTRA_MODES = {"bigline": mode_bigline, "dripbytes": mode_dripbytes, "never": mode_never,
+def mode_burstreset(s):
+    # A burst, then a reset at once: what the kernel had not sent yet is lost
+    # on the way, so the client gets some prefix of it.
+    s.send(b"".join(b"burst line %06d\r\n" % i for i in range(s.server.opts.get("count", 50000))))
+    s.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.abort = True
+
+
+def mode_flood(s):
+    # Lines without end, until the client goes away or the server stops.
+    n = 0
+    while not s.server.stopping.is_set():
+        s.send(b"".join(b"flood line %d\r\n" % i for i in range(n, n + 1000)))
+        n += 1000
+
+
+EXTRA_MODES = {"burstreset": mode_burstreset, "flood": mode_flood, "bigline": mode_bigline, "dripbytes": mode_dripbytes, "never": mode_never,
                "byquery": mode_byquery}
 
 

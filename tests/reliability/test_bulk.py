@@ -6,7 +6,7 @@ import statistics
 import time
 import unittest
 
-from harness import END
+from harness import ABOUT_CAPTION, ABOUT_CLASS, END, wait_for, xdotool
 from rig import LIMIT, ReliabilityCase, Server, saved, shown, transcript
 
 BIG = 10 * 1024 * 1024 + 1000  # 5120 pieces of 2048 and a rest
@@ -69,6 +69,50 @@ class Bulk(ReliabilityCase):
         # The text, a small index entry per line, and room to spare.
         self.assertLess(grown, sum(map(len, expected)) + 12 * len(expected) + (16 << 20))
 
+    def centre(self, name):
+        # Asked before the flood: the window tree carries the pane's text.
+        c = self.app.control(name)
+        return c["client_origin"][0] + c["client"][2] // 2, c["client_origin"][1] + c["client"][3] // 2
+
+    @staticmethod
+    def click_now(x, y):
+        """A click that does not wait for the program to go idle: in a flood
+        it never does (the harness's clicks would wait out their timeouts)."""
+        xdotool("mousemove", x - 1, y, "mousemove", x, y, "click", 1)
+
+    def test_input_and_closing_in_a_flood(self):
+        # A server that never stops sending: the window answers messages and
+        # the user's clicks and keys throughout, and closing it mid-flood ends
+        # the program at once and cleanly.
+        about_button, label = self.centre("SpeedButton2"), self.centre("Label1")
+        server = self.serve(Server(mode="flood", lifetime=120))
+        self.app.lookup("smith", function=0, wait_end=False)
+        pings, until = [], time.monotonic() + 2
+        while time.monotonic() < until:
+            pings.append(self.ping_ms())
+            time.sleep(0.05)
+        self.check_pings(pings)
+
+        started = time.monotonic()
+        self.click_now(*about_button)
+        about = wait_for(lambda: self.probe.find(ABOUT_CLASS, ABOUT_CAPTION), 10, "the About box")
+        opened = time.monotonic() - started
+        xdotool("key", "alt+F4")  # to the About box, the active window
+        wait_for(lambda: not self.probe.call("clientrect", about)["visible"], 10,
+                 "the About box to close")
+        self.assertFalse(self.app.combo()["enabled"], "the flood ended by itself")
+        lines = self.app.probe.call("lines", self.app.hwnd_of("OutputWindow"))["count"]
+        self.assertGreater(lines, 10000)
+
+        self.click_now(*label)
+        started = time.monotonic()
+        xdotool("key", "alt+F4")
+        self.assertEqual(self.app.wait_exit(10), 0)
+        closed = time.monotonic() - started
+        print(f"{lines} lines; About box after {opened:.2f} s; ended {closed:.2f} s after Alt+F4")
+        self.assertLess(opened, 1.0)
+        self.assertLess(closed, 5.0)
+        server.received(1, timeout=10)  # the program's end of the connection is closed
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,8 +4,8 @@ back byte for byte."""
 import unittest
 
 from harness import wait_for
-from rig import (REFUSED_LINE, RESET_LINE, ReliabilityCase, Server, saved, shown, transcript,
-                 LOOKING, CONNECTING)
+from rig import (CONNECTING, LOOKING, REFUSED_LINE, RESET_LINE, ReliabilityCase, Server, pieces,
+                 saved, shown, transcript)
 
 ROTATIONS = (0, 1, 10, 13, 200, 255)
 # All 256 values, rotated so each lands at a different place in a line: NUL
@@ -43,6 +43,25 @@ class HostileServers(ReliabilityCase):
                                  (True, "", ["smith"]))
                 server.stop()
                 self.assertEqual(server.received(1), [b"smith\r\n"])
+
+    def test_reset_after_a_burst_shows_an_unbroken_prefix(self):
+        # The reset overtakes data still on its way: the lines shown must be
+        # the start of what was sent, with nothing missing or changed before
+        # the point where it stopped.
+        server = self.serve(Server(mode="burstreset", count=50000))
+        self.app.lookup("smith", function=0, wait_end=False)
+        self.wait_ended(timeout=60)
+        lines = self.pane_bytes().split(b"\r\n")
+        head, body, tail = lines[:4], lines[4:-3], lines[-3:]
+        self.assertEqual(head, transcript("smith", b"")[:4])
+        self.assertEqual(tail, [RESET_LINE.encode(), b" ", b"-End of information.-"])
+        sent = pieces(server.sent(0))
+        self.assertLessEqual(len(body), len(sent))
+        if body:
+            self.assertEqual(body[:-1], sent[:len(body) - 1])
+            self.assertTrue(sent[len(body) - 1].startswith(body[-1]), body[-1])
+        print(f"{len(body)} of {len(sent)} lines arrived before the reset")
+        self.assertEqual(self.save_and_read("burst.txt"), saved(lines))
 
     def test_refused_keeps_the_query_and_the_next_lookup_works(self):
         # Nothing listens on port 43 yet.
