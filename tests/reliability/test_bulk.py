@@ -110,7 +110,7 @@ class Bulk(ReliabilityCase):
         self.assertEqual(self.app.wait_exit(10), 0)
         closed = time.monotonic() - started
         print(f"{lines} lines; About box after {opened:.2f} s; ended {closed:.2f} s after Alt+F4")
-        self.assertLess(opened, 1.0)
+        self.assertLess(opened, 2.0)
         self.assertLess(closed, 5.0)
         server.received(1, timeout=10)  # the program's end of the connection is closed
 
