@@ -28,8 +28,10 @@ bool TIPPort::WinsockLoaded() const {
 // component's life, or stays absent if it could not be started.
 void TIPPort::SetWinsockLoaded(bool value) {
     if (!value || impl_->loadAttempted) return;
-    impl_->loadAttempted = true;
+    // A library lacking a function throws here every time, so each lookup reports
+    // it the same way; one that cannot be loaded or started is not tried again.
     impl_->library = WinsockLibrary::load();
+    impl_->loadAttempted = true;
 }
 
 std::string TIPPort::RemoteHost() const {

@@ -52,19 +52,20 @@ class SocketLibrary(ReliabilityCase):
                     self.app.kill()
                 app = self.start_with(overrides, stub)
                 app.lookup("smith", function=0, wait_end=False)
-                if stub == env_path("MORVANE_WSOCK_MISSING"):
-                    # The first lookup finds the function missing; the library is
-                    # not used again, so later lookups have no address.
-                    box = app.wait_message_box()
-                    self.assertEqual(box["texts"], [MISSING])
-                    app.click_window(box["buttons"][0]["hwnd"])
-                    wait_for(lambda: not app.message_boxes(), 10, "the message box to close")
-                    first = [LOOKING]
-                else:
-                    first = NO_ADDRESS
-                wait_for(lambda: app.pane_lines() == first, 10, f"the pane to read {first}")
-                self.enter()
-                wait_for(lambda: app.pane_lines() == first + NO_ADDRESS, 10, "the second try")
+                missing = stub == env_path("MORVANE_WSOCK_MISSING")
+                # Each try ends the same way: a library lacking a function is
+                # reported every time, one that cannot be used leaves no address.
+                each = [LOOKING] if missing else NO_ADDRESS
+                for tries in (1, 2):
+                    if tries == 2:
+                        self.enter()
+                    if missing:
+                        box = app.wait_message_box()
+                        self.assertEqual(box["texts"], [MISSING])
+                        app.click_window(box["buttons"][0]["hwnd"])
+                        wait_for(lambda: not app.message_boxes(), 10, "the message box to close")
+                    wait_for(lambda: app.pane_lines() == each * tries, 10,
+                             f"the pane to read {each * tries}")
                 combo = app.combo()
                 self.assertEqual((combo["enabled"], combo["text"], combo["items"]),
                                  (True, "smith", []))

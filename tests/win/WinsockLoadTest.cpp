@@ -7,16 +7,18 @@
 
 namespace {
 
-TEST(WinsockLoad, MissingFunctionRaises) {
+TEST(WinsockLoad, MissingFunctionRaisesEveryTime) {
     net::TIPPort port;
-    try {
-        port.SetWinsockLoaded(true);
-        FAIL() << "no EIPPort raised";
-    } catch (const net::EIPPort& e) {
-        EXPECT_EQ(0, e.Code());
-        EXPECT_STREQ("0: Failure to get Winsock functions.", e.what());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            port.SetWinsockLoaded(true);
+            FAIL() << "no EIPPort raised on attempt " << attempt;
+        } catch (const net::EIPPort& e) {
+            EXPECT_EQ(0, e.Code());
+            EXPECT_STREQ("0: Failure to get Winsock functions.", e.what());
+        }
+        EXPECT_FALSE(port.WinsockLoaded());
     }
-    EXPECT_FALSE(port.WinsockLoaded());
 }
 
 // No network: the program still runs; nothing resolves and connecting says why.
