@@ -10,7 +10,7 @@
 namespace ui {
 
 class TSaveDialog : public TObject {
-public:
+  public:
     std::string FileName; // in: the name offered; out: the full path chosen
     // Plain file-name box, no filter, no default extension, no own title, no
     // initial folder, no overwrite question; the chosen folder becomes current.
@@ -18,7 +18,7 @@ public:
 };
 
 class TPrintDialog : public TObject {
-public:
+  public:
     int Copies = 1;
     // Printer and its properties, copies; no page range, selection or print-to-file.
     // On OK the chosen printer and copies become the printer's settings (Printer()).
@@ -27,7 +27,7 @@ public:
 };
 
 class TFontDialog : public TObject {
-public:
+  public:
     TFont Font; // in: the font shown; out: the font chosen
     // Screen and printer fonts, the effects group (underline, strike-out, colour),
     // no size limits.

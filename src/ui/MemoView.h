@@ -16,7 +16,7 @@
 namespace ui {
 
 class MemoView {
-public:
+  public:
     static constexpr const char* ClassName = "TMemo";
 
     MemoView();
@@ -43,7 +43,7 @@ public:
     // built-in menu.
     std::function<void(POINT screenPoint)> OnContextMenu;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

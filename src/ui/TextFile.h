@@ -11,7 +11,7 @@
 namespace ui {
 
 class EInOutError : public std::runtime_error {
-public:
+  public:
     EInOutError(unsigned long code);
     unsigned long ErrorCode;
 };
