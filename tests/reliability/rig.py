@@ -145,21 +145,11 @@ class Server(whoisd.Server):
         if mode == "byquery":
             self.drain_timeout = 0.5
 
-    def _serve(self, s):
+    def _reply(self, s):
         if not self._extra:
-            return super()._serve(s)
-        try:
-            s.read_query()
-            self._extra(s)
-            if not s.abort:
-                s.sock.shutdown(socket.SHUT_WR)
-                s.drain(self.drain_timeout)
-        except OSError:
-            pass
-        finally:
-            s.sock.close()
-            self._log(s)
-            s.done.set()
+            return super()._reply(s)
+        s.read_query()
+        self._extra(s)
 
     def pause(self):
         # shutdown wakes the accept() of the other thread, which would keep

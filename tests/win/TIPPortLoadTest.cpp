@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LookupFixture.h"
+#include "handle_list.h"
 
 namespace testing_net {
 namespace {
@@ -14,47 +15,13 @@ template <class F> F systemFunction(const char* module, const char* name) {
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA(module), name)));
 }
 
-// Wine 8 answers GetProcessHandleCount with 0, so there the handles are counted
-// in the system's handle list instead.
-DWORD handlesInSystemList() {
-    struct Entry {
-        ULONG ownerPid;
-        BYTE objectType;
-        BYTE flags;
-        USHORT value;
-        PVOID object;
-        ULONG access;
-    };
-    struct List {
-        ULONG count;
-        Entry entries[1];
-    };
-    using Query = LONG(WINAPI*)(int, PVOID, ULONG, PULONG);
-    static const auto query = systemFunction<Query>("ntdll.dll", "NtQuerySystemInformation");
-    constexpr int kSystemHandleInformation = 16;
-    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
-    std::vector<char> buffer(1 << 16);
-    LONG status;
-    ULONG needed = 0;
-    while ((status = query(kSystemHandleInformation, buffer.data(),
-                           static_cast<ULONG>(buffer.size()), &needed)) == kLengthMismatch)
-        buffer.resize(buffer.size() * 2);
-    if (status < 0) return 0;
-    ULONG count;
-    std::memcpy(&count, buffer.data(), sizeof count);
-    const auto* entries = reinterpret_cast<const Entry*>(buffer.data() + offsetof(List, entries));
-    DWORD mine = 0;
-    for (ULONG i = 0; i < count; ++i)
-        mine += entries[i].ownerPid == GetCurrentProcessId();
-    return mine;
-}
-
 DWORD processHandleCount() {
     using Count = BOOL(WINAPI*)(HANDLE, PDWORD);
     static const auto count = systemFunction<Count>("kernel32.dll", "GetProcessHandleCount");
     DWORD n = 0;
     if (count && count(GetCurrentProcess(), &n) && n > 0) return n;
-    n = handlesInSystemList();
+    const long listed = fixtures::handlesOwnedBy(GetCurrentProcessId());
+    n = listed > 0 ? static_cast<DWORD>(listed) : 0;
     if (n == 0) ADD_FAILURE() << "cannot count the process's handles";
     return n;
 }

@@ -10,42 +10,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "handle_list.h"
+
 namespace {
 
-struct HandleEntry {
-    ULONG ownerPid;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    PVOID object;
-    ULONG access;
-};
-
-struct HandleList {
-    ULONG count;
-    HandleEntry entries[1];
-};
-
-using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-
 long countHandles(DWORD pid) {
-    auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return -1;
-    std::vector<char> buffer(1 << 20);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        ULONG needed = 0;
-        LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status == 0) {
-            const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
-            long n = 0;
-            for (ULONG i = 0; i < list->count; ++i)
-                if (list->entries[i].ownerPid == pid) ++n;
-            return n;
-        }
-        buffer.resize(buffer.size() * 2 > needed ? buffer.size() * 2 : needed + 4096);
-    }
-    return -1;
+    return fixtures::handlesOwnedBy(pid);
 }
 
 // Wine keeps a process's GDI objects in a table whose address the process's
