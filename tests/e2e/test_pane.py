@@ -234,9 +234,11 @@ class ScrollBars(PaneTestCase):
         # The horizontal bar, dragged right past its end, shows the widest line's end.
         h_y = (g["top"] + g["height"] + top + g["window"][3]) // 2
         self.app.drag_screen((g["left"] + arrow + 3, h_y), (g["left"] + g["width"] + arrow // 2, h_y))
-        horz = self.wait_value(lambda: self.app.scroll_info("horz"), lambda h: h["pos"] > 0,
-                               "the horizontal thumb to move")
-        self.assertEqual(horz["pos"], horz["max"] + 1 - horz["page"])
+        # The pointer's last moves may still be on their way when the window
+        # first answers, so wait for the end itself, not for the first move.
+        horz = self.wait_value(lambda: self.app.scroll_info("horz"),
+                               lambda h: h["pos"] == h["max"] + 1 - h["page"],
+                               "the horizontal thumb at the end of its track")
         self.assertGreater(horz["max"], 1500 * 5)
         self.shot("right-end")
 
