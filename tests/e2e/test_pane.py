@@ -63,11 +63,14 @@ class PaneTestCase(E2ETestCase):
                                lambda v: v == (first, first),
                                f"{what} at line {first} (first visible, bar position)")
 
+    def selected_text(self):
+        start, end = self.app.selection()
+        return self.app.pane_text()[start:end]
+
     def copy(self, key="ctrl+c"):
         """Copies with `key`; the clipboard once it has changed, and the selected text."""
         before = self.app.clipboard()
-        start, end = self.app.selection()
-        selected = self.app.pane_text()[start:end]
+        selected = self.selected_text()
         self.app.key(key)
         if selected != before:
             wait_for(lambda: self.app.clipboard() != before, 5, f"{key} to change the clipboard")
@@ -91,17 +94,22 @@ class Selecting(PaneTestCase):
         shown = TRANSCRIPT[top:]
         self.app.drag_screen(self.row_point(2), self.row_point(5, x=-4))
         self.assertEqual(self.app.focus()["hwnd"], pane)
-        self.assertEqual(self.copy("ctrl+c"), (joined(shown[2:6]),) * 2)
+        dragged = joined(shown[2:6])
+        self.wait_value(self.selected_text, lambda t: t == dragged, "the dragged selection")
+        self.assertEqual(self.copy("ctrl+c"), (dragged,) * 2)
         self.shot("mouse-selection")
 
         # A click puts the caret, Shift+click takes the selection from there.
         self.app.click_screen(*self.row_point(1, x=-4))
         self.app.click_screen(*self.row_point(8, x=-4), holding="shift")
-        self.assertEqual(self.copy("ctrl+Insert"), ("\r\n" + joined(shown[2:9]),) * 2)
+        extended = "\r\n" + joined(shown[2:9])
+        self.wait_value(self.selected_text, lambda t: t == extended, "the Shift+click selection")
+        self.assertEqual(self.copy("ctrl+Insert"), (extended,) * 2)
         self.assertEqual(self.app.first_visible(), top)  # the view stayed put
 
         self.app.key("ctrl+a")
-        self.assertEqual(self.app.selection(), (0, len(joined(TRANSCRIPT))))
+        everything = (0, len(joined(TRANSCRIPT)))
+        self.wait_value(self.app.selection, lambda s: s == everything, "Ctrl+A to select all")
         self.assertEqual(self.copy("ctrl+c")[0], self.app.pane_text())
         self.shot("all-selected")
 
@@ -122,8 +130,7 @@ class Selecting(PaneTestCase):
         for keys, text in cases:
             with self.subTest(keys=keys):
                 self.keys(*keys)
-                start, end = self.app.selection()
-                self.assertEqual(self.app.pane_text()[start:end], text)
+                self.wait_value(self.selected_text, lambda t: t == text, f"the selection {text!r}")
                 if text:
                     self.assertEqual(self.copy()[0], text)
         self.assertEqual(self.app.first_visible(), 0)
@@ -158,12 +165,12 @@ class MovingTheView(PaneTestCase):
             with self.subTest(keys=keys[:3]):
                 self.keys(*keys)
                 self.wait_view(first)
-                pos = self.app.scroll_info("horz")["pos"]
+                width = self.geometry()["width"]
+                self.wait_value(lambda: self.app.scroll_info("horz")["pos"],
+                                (lambda p: p > width) if x == "right" else (lambda p: p == x),
+                                f"the horizontal position {x}")
                 if x == "right":
-                    self.assertGreater(pos, self.geometry()["width"])
                     self.shot("end-of-wide-line")
-                else:
-                    self.assertEqual(pos, x)
 
     def test_wheel_scrolls_the_view(self):
         self.app.click("OutputWindow")
@@ -319,9 +326,8 @@ class Streaming(PaneTestCase):
         self.app.click("OutputWindow")
         x, y = self.row_point(3, x=100)
         xdotool("mousemove", x, y, "click", 4, "click", 4)
-        self.app.wait_idle()
-        held = self.app.first_visible()
-        self.assertEqual(held, len(HEADER) + 60 - page - 6, "the view did not stay where the wheel took it")
+        held = len(HEADER) + 60 - page - 6
+        self.wait_value(self.app.first_visible, lambda t: t == held, "the view where the wheel took it")
         send(40)
         wait_for(lambda: self.app.pane_line_count() == len(HEADER) + 100, 10, "40 more lines")
         self.assertEqual(self.app.first_visible(), held)
