@@ -108,6 +108,9 @@ class Probe:
             stderr=subprocess.DEVNULL,
         )
         self._buf = b""
+        # Answers come in request order. A call that gave up waiting leaves its
+        # answer on the way; the next call skips it rather than take it as its own.
+        self._sent = self._received = 0
         ready = self._readline(30)
         if json.loads(ready) != {"ready": True}:
             raise ProbeError(f"probe did not start: {ready!r}")
@@ -131,7 +134,13 @@ class Probe:
     def call(self, *args, timeout=20):
         self.proc.stdin.write(("\t".join(str(a) for a in args) + "\n").encode("latin-1"))
         self.proc.stdin.flush()
-        raw = self._readline(timeout)
+        self._sent += 1
+        deadline = time.monotonic() + timeout
+        while True:
+            raw = self._readline(max(0.0, deadline - time.monotonic()))
+            self._received += 1
+            if self._received == self._sent:
+                break
         try:
             answer = json.loads(raw)
         except ValueError:
@@ -266,6 +275,10 @@ class Morvane:
 
     def pane(self):
         return self.hwnd_of("OutputWindow")
+
+    def pane_last_line(self):
+        """The pane's last line, read on its own: cheap however long the pane is."""
+        return self.probe.call("lastline", self.pane())["text"]
 
     def pane_line_count(self):
         return self.probe.call("lines", self.pane())["count"]

@@ -181,8 +181,8 @@ class ReliabilityCase(E2ETestCase):
 
     def wait_ended(self, timeout=30):
         """The lookup's end: the last line is END and the box is enabled."""
-        # The cheap question first: the pane may hold megabytes.
-        wait_for(lambda: self.app.combo()["enabled"] and self.app.pane_lines()[-1:] == [END],
+        # Never the whole text: the pane may hold megabytes.
+        wait_for(lambda: self.app.combo()["enabled"] and self.app.pane_last_line() == END,
                  timeout, "the lookup to end")
 
     def counters(self):

@@ -9,6 +9,7 @@
 //   head <hwnd> <n>              the first n bytes of WM_GETTEXT
 //   textlen <hwnd>               WM_GETTEXTLENGTH of one window
 //   lines <hwnd>                 EM_GETLINECOUNT of a text control
+//   lastline <hwnd>              the last line's first 1,000 bytes, without fetching the rest
 //   focus <hwnd>                 focused window of the thread owning <hwnd>
 //   combo <hwnd>                 combo box items, edit text, drop-down state
 //   clientrect <hwnd>            client rect, its screen origin, window rect
@@ -473,6 +474,7 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "caret") return cmdCaret(toHwnd(arg(1)));
     if (cmd == "scrollinfo") return cmdScrollInfo(toHwnd(arg(1)), arg(2));
     if (cmd == "menu") return cmdMenu();
+    if (cmd == "lastline") return askHook(toHwnd(arg(1)), probehook::What::lastLine, 0);
     return "{\"error\":" + jsonString("unknown command " + cmd) + "}";
 }
 

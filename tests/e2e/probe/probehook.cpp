@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "probehook.h"
 
@@ -56,6 +57,23 @@ void answerMenu(probehook::Shared& shared) {
     std::snprintf(out, shared.reply + sizeof shared.reply - out, "]}");
 }
 
+// Asked in-process: Wine cuts a cross-process EM_GETLINE short.
+void answerLastLine(probehook::Shared& shared) {
+    const auto count = SendMessageA(shared.hwnd, EM_GETLINECOUNT, 0, 0);
+    char line[1001] = {};
+    const WORD room = sizeof line - 1;
+    std::memcpy(line, &room, sizeof room);
+    const auto got =
+        count > 0 ? SendMessageA(shared.hwnd, EM_GETLINE, count - 1, reinterpret_cast<LPARAM>(line))
+                  : 0;
+    line[got < 0 ? 0 : got > room ? room : got] = '\0';
+    char* out = shared.reply;
+    out += std::snprintf(out, sizeof shared.reply,
+                         "{\"line\":%ld,\"text\":", static_cast<long>(count - 1));
+    appendJsonString(out, shared.reply + sizeof shared.reply - 2, line);
+    std::strcat(out, "}");
+}
+
 } // namespace
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK probeCallWndProc(int code, WPARAM wp, LPARAM lp) {
@@ -72,6 +90,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK probeCallWndProc(int code, WPA
                 answerScrollInfo(*shared);
             else if (shared->what == probehook::What::menu)
                 answerMenu(*shared);
+            else if (shared->what == probehook::What::lastLine)
+                answerLastLine(*shared);
             UnmapViewOfFile(shared);
         }
         if (mapping) CloseHandle(mapping);
