@@ -69,6 +69,7 @@ void MemoView::Impl::setFont(HFONT f, COLORREF colour) {
     if (hasCaret) makeCaret();
     if (follow) top = maxTop();
     changed();
+    syncWhileHidden();
 }
 
 void MemoView::Impl::onSize(int width, int height) {
@@ -77,6 +78,14 @@ void MemoView::Impl::onSize(int width, int height) {
     if (follow) top = maxTop();
     clampView();
     changed();
+    syncWhileHidden();
+}
+
+// Before the window first shows, the bars take their numbers at once, so the
+// frame is drawn right the first time and the first paint need not redraw it
+// (a scroll-bar redraw is dear under some themes).
+void MemoView::Impl::syncWhileHidden() {
+    if (hwnd && !IsWindowVisible(hwnd)) syncScrollBars();
 }
 
 // Marks the whole view for repaint; scroll bars and the rest follow at WM_PAINT.

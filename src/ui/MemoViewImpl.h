@@ -130,6 +130,7 @@ struct MemoView::Impl {
     void redrawBars();
     bool barRedrawPending = false;
     void syncScrollBars();
+    void syncWhileHidden();
     void makeCaret();
     POINT caretPoint() const;
     void placeCaret();
