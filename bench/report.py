@@ -116,7 +116,7 @@ def startup_rows(results):
         "|---|---:|---:|---:|",
         f"| Start-up to a painted window (median of {len(s['bare'])}) | {fmt(mv, unit=' ms')} "
         f"| {fmt(bare, unit=' ms')} | {fmt(ratio(mv, bare), digits=2, unit='x')} |",
-        f"| Exe size as built | {fmt(size('morvane', 'bytes'), unit=' KiB')} "
+        f"| Exe size as built (Release, as shipped) | {fmt(size('morvane', 'bytes'), unit=' KiB')} "
         f"| {fmt(size('bare', 'bytes'), unit=' KiB')} | |",
         f"| Exe size stripped | {fmt(size('morvane', 'stripped'), unit=' KiB')} "
         f"| {fmt(size('bare', 'stripped'), unit=' KiB')} | |",

@@ -140,7 +140,7 @@ def main():
         results = {"machine": machine(), "sizes": sizes, "runs": runs,
                    "exe": exe_sizes({"morvane": morvane, "bare": bare})}
         log("start-up")
-        results["startup"] = measure_startup(helper, morvane, bare, 7)
+        results["startup"] = measure_startup(helper, morvane, bare, 15)
         results["paint_cost"] = {
             "bare": clients.paint_cost(helper, bare, "MorvaneBenchBare"),
             "morvane": clients.paint_cost(helper, morvane, "TInterForm") if morvane else []}

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark against the peers, in one go: installs what it needs beyond the
 # test rig (the Debian whois client, gnome-nettool, gnuplot, GNU time, AT-SPI for
-# reading gnome-nettool's view), builds Morvane and the benchmark's helpers in
-# build-bench, and runs bench/run.py inside the sandbox (loopback only, Xvfb, a
-# private Wine prefix) with a D-Bus session of its own. Writes bench/results.md
-# and bench/results.png. About 5-10 minutes.
+# reading gnome-nettool's view), builds Morvane (Release: the exe the packages
+# carry) and the benchmark's helpers in build-bench, and runs bench/run.py inside
+# the sandbox (loopback only, Xvfb, a private Wine prefix) with a D-Bus session
+# of its own. Writes bench/results.md and bench/results.png. About 5-10 minutes.
 #   scripts/bench.sh [run.py options, e.g. --sizes 10000,100000 --runs 1]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,9 +12,13 @@ build=${MORVANE_BENCH_BUILD:-$root/build-bench}
 
 "$root/scripts/setup-debian.sh" whois gnome-nettool gnuplot-nox time \
     python3-pyatspi at-spi2-core dbus-daemon fonts-dejavu-core
-[[ -f $build/build.ninja ]] ||
-    cmake -S "$root" -B "$build" -G Ninja \
+# The Release build: the exe the packages carry (optimised, stripped).
+if [[ -f $build/build.ninja ]]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
+fi
 cmake --build "$build" --target bench_helper bench_bare
 cmake --build "$build" --target Morvane ||
     echo "bench.sh: Morvane did not build; measuring the peers only" >&2

@@ -16,6 +16,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     });
     // A window that could not be made has been reported; there is nothing to run.
     if (!created) return 1;
-    ui::Application.Run();
-    return 0;
+    return ui::Application.Run();
 }
