@@ -16,5 +16,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     });
     // A window that could not be made has been reported; there is nothing to run.
     if (!created) return 1;
-    return ui::Application.Run();
+    ui::Application.Run();
+    return 0;
 }

@@ -39,22 +39,10 @@ void TApplication::ShowException(const std::string& message) {
     MessageBoxA(owner, message.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
 }
 
-int TApplication::Run() {
+void TApplication::Run() {
     if (mainForm_) guarded([this] { mainForm_->Show(); });
-    bool made = true;
-    if (!later_.empty()) {
-        if (mainForm_)
-            RedrawWindow(mainForm_->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        made = false;
-        guarded([this, &made] {
-            for (auto& make : later_)
-                make();
-            made = true;
-        });
-        later_.clear();
-    }
     MSG msg;
-    while (made && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         // Tab, the arrow keys, Enter and Esc work in every form as in a dialog.
         HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
         if (root && TForm::FromRoot(root) && IsDialogMessageA(root, &msg)) continue;
@@ -65,7 +53,6 @@ int TApplication::Run() {
     while (!forms_.empty())
         forms_.pop_back();
     mainForm_ = nullptr;
-    return made ? 0 : 1;
 }
 
 } // namespace ui

@@ -222,42 +222,6 @@ TEST_F(ClassLayer, ClosingAFormThatIsNotTheMainOneHidesIt) {
     EXPECT_TRUE(IsWindow(form->Handle()));
 }
 
-// A form made by Run after the main one: notes what it found, then ends the run
-// (closes the main window) or fails to be made.
-struct LaterForm : ui::TForm {
-    static inline bool fail = false;
-    static inline bool mainShownAndPainted = false;
-    LaterForm() : TForm(core::LayoutData::parse(Layout), "Form") {
-        HWND main = ui::Application.MainForm()->Handle();
-        mainShownAndPainted = IsWindowVisible(main) && !GetUpdateRect(main, nullptr, FALSE);
-        if (fail) throw std::runtime_error("the second form cannot be made");
-        PostMessageA(main, WM_CLOSE, 0, 0);
-    }
-};
-
-TEST(ApplicationRun, FormsAfterTheMainOneAreMadeOnceItHasPaintedAndOneThatFailsEndsTheRun) {
-    for (bool fail : {false, true}) {
-        SCOPED_TRACE(fail ? "failing" : "made");
-        std::vector<std::string> reports;
-        ui::setErrorReport([&](const std::string& m) { reports.push_back(m); });
-        LaterForm::fail = fail;
-        LaterForm::mainShownAndPainted = false;
-        TestForm* main = nullptr;
-        LaterForm* later = nullptr;
-        ui::Application.CreateForm(main);
-        ui::Application.CreateForm(later);
-        EXPECT_NE(main, nullptr);
-        EXPECT_EQ(later, nullptr);
-        EXPECT_EQ(ui::Application.Run(), fail ? 1 : 0);
-        EXPECT_TRUE(LaterForm::mainShownAndPainted);
-        EXPECT_EQ(later != nullptr, !fail);
-        EXPECT_EQ(reports, fail ? std::vector<std::string>{"the second form cannot be made"}
-                                : std::vector<std::string>{});
-        EXPECT_EQ(ui::Application.MainForm(), nullptr);
-        ui::setErrorReport(nullptr);
-    }
-}
-
 TEST(ApplicationTitle, FileNameWithoutExtensionLowerCasedAfterTheFirstLetter) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Program Files\\Morvane\\MORVANE.EXE", "Morvane"},
