@@ -64,10 +64,7 @@ int startup(const std::string& exe, const char* formClass) {
     bench::Process process(exe);
     if (!process.Started()) return fail("cannot start " + exe);
     Started s = waitForForm(process, formClass, launched);
-    if (!s.form) {
-        process.Kill();
-        return fail("no visible window");
-    }
+    if (!s.form) return fail("no visible window");
     Json().add("visible_ms", s.visibleMs).add("painted_ms", s.paintedMs).print();
     // Only the start is measured; a closed window takes Wine 2 s to go away.
     process.Kill();
@@ -91,10 +88,7 @@ int paintCost(const std::string& exe, const char* formClass) {
     bench::Process process(exe);
     if (!process.Started()) return fail("cannot start " + exe);
     Started s = waitForForm(process, formClass, launched);
-    if (!s.form) {
-        process.Kill();
-        return fail("no visible window");
-    }
+    if (!s.form) return fail("no visible window");
     Sleep(300);
     Json()
         .add("control", std::string("whole window"))
@@ -180,17 +174,12 @@ int lookup(const std::string& exe, long replyLines, double timeoutS, bool verify
     const long long launched = now();
     bench::Process process(exe);
     if (!process.Started()) return fail("cannot start " + exe);
-    // A program left running would hold the runner's pipe open for ever.
-    auto giveUp = [&](const std::string& why) {
-        process.Kill();
-        return fail(why);
-    };
     Started s = waitForForm(process, "TInterForm", launched);
-    if (!s.form) return giveUp("no visible TInterForm");
+    if (!s.form) return fail("no visible TInterForm");
     HWND query = bench::findChildById(s.form, QueryItemId);
     HWND memo = bench::findChildById(s.form, OutputWindowId);
-    if (!query || !memo) return giveUp("QueryItem or OutputWindow not found");
-    if (!typeQuery(query, std::to_string(replyLines))) return giveUp("query not typed");
+    if (!query || !memo) return fail("QueryItem or OutputWindow not found");
+    if (!typeQuery(query, std::to_string(replyLines))) return fail("query not typed");
     Sleep(200);
     const long long enter = now();
     bench::pressKey(VK_RETURN);

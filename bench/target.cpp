@@ -29,7 +29,10 @@ Process::Process(const std::string& exe) {
         info_ = {};
 }
 
+// A program left running would hold the runner's pipe open for ever, so one
+// that is still running is ended here, on every path out.
 Process::~Process() {
+    if (info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) Kill();
     if (info_.hThread) CloseHandle(info_.hThread);
     if (info_.hProcess) CloseHandle(info_.hProcess);
 }

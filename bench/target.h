@@ -18,7 +18,7 @@ double msBetween(long long from, long long to);
 class Process {
   public:
     explicit Process(const std::string& exe);
-    ~Process();
+    ~Process(); // ends the program if it still runs
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
     DWORD Id() const { return info_.dwProcessId; }
