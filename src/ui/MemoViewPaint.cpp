@@ -191,8 +191,8 @@ void MemoView::Impl::syncBar(int bar, SCROLLINFO& shown, int max, int page, int 
     shown.nPos = pos;
     // Redrawing a bar is the dearest part of a scroll under some themes; on a
     // long pane the thumb mostly stays on the same pixel, so only a moved thumb
-    // is drawn at once and the rest is caught up shortly after.
-    // A hidden pane draws nothing: its frame is drawn with these numbers when it shows.
+    // is drawn at once and the rest is caught up shortly after. A hidden pane
+    // draws nothing: its frame is drawn with these numbers when it shows.
     const bool showing = IsWindowVisible(hwnd) != FALSE;
     const bool moved = first || thumbOf(bar, length, shown) != before;
     SetScrollInfo(hwnd, bar, &shown, moved && showing ? TRUE : FALSE);

@@ -34,6 +34,16 @@ int TFont::Size() const {
     return Height < 0 ? points : -points;
 }
 
+int TFont::TextHeight() const {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, Handle());
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return tm.tmHeight;
+}
+
 void TFont::SetSize(int points) {
     Height = -MulDiv(points, 96, 72);
 }

@@ -22,6 +22,7 @@ class TFont {
     int Size() const;           // points at the screen's DPI (from Height)
     void SetSize(int points);   // sets Height
     COLORREF RealColor() const; // system colours resolved
+    int TextHeight() const;     // the font's text height on the screen, 0 when unknown
     HFONT Handle() const;       // made on first use for the current values; owned by the font
     LOGFONTA ToLogFont() const;
     void FromLogFont(const LOGFONTA& lf, COLORREF color);

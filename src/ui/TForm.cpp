@@ -14,16 +14,6 @@ core::LayoutData TForm::LayoutResource(const char* resourceName) {
 }
 
 namespace {
-int fontTextHeight(const TFont& font) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font.Handle());
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return tm.tmHeight > 0 ? tm.tmHeight : 13;
-}
-
 DWORD formStyle(TBorderStyle border) {
     if (border == bsDialog) return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
@@ -44,7 +34,8 @@ TForm::TForm(core::LayoutData layout, const std::string& formName)
     centred_ = section_.text("position") == "screenCenter";
     if (auto name = section_.get("font.name")) Font.Name = *name;
     Font.Height = section_.number("font.height", Font.Height);
-    textHeight_ = fontTextHeight(Font);
+    const int textHeight = Font.TextHeight();
+    textHeight_ = textHeight > 0 ? textHeight : 13;
     auto size = section_.numbers("clientSize", 2);
     clientWidth_ = Scale(size[0]);
     clientHeight_ = Scale(size[1]);

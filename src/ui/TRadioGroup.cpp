@@ -44,16 +44,11 @@ void TRadioGroup::ApplyFont() {
 void TRadioGroup::arrangeButtons() {
     if (buttons_.empty()) return;
     // The buttons share the height under the caption evenly, one column.
-    HDC dc = GetDC(handle_);
-    HGDIOBJ old = SelectObject(dc, Font.Handle());
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(handle_, dc);
+    const int textHeight = Font.TextHeight();
     int count = static_cast<int>(buttons_.size());
-    int space = height_ - tm.tmHeight - 5;
+    int space = height_ - textHeight - 5;
     int each = space / count;
-    int top = tm.tmHeight + 1 + (space % count) / 2;
+    int top = textHeight + 1 + (space % count) / 2;
     for (int i = 0; i < count; ++i)
         MoveWindow(buttons_[static_cast<std::size_t>(i)], 8, top + i * each, width_ - 10, each,
                    TRUE);
