@@ -9,14 +9,11 @@ packages=(
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
     wine wine32:i386 fonts-wine libcups2:i386
     xvfb xauth xdotool x11-utils imagemagick
-    iproute2 util-linux socat fingerd
-    cups printer-driver-cups-pdf poppler-utils
+    iproute2 util-linux socat fingerd finger
+    cups cups-daemon cups-client printer-driver-cups-pdf ghostscript poppler-utils
     nsis zip unzip
     "$@"
 )
-
-sudo=
-if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,6 +21,17 @@ for p in "${packages[@]}"; do
     [[ $status == installed ]] || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
+
+# As root nothing calls sudo (a minimal Debian has none). Otherwise sudo must
+# work without a password: a prompt would hang a run that has no terminal.
+sudo=
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
+        echo "setup-debian.sh: run as root, or as a user with password-less sudo" >&2
+        exit 1
+    fi
+    sudo="sudo -n"
+fi
 
 echo "Installing: ${missing[*]}"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -5,6 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup-debian.sh"
+# Everything the suite relies on, checked before the build: a missing
+# piece is named here, not met later as an obscure failure or a skipped layer.
+"$root/scripts/preflight.sh"
 "$root/scripts/build.sh" all
 jobs=$(nproc)
 ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"

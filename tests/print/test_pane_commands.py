@@ -37,6 +37,13 @@ def reddish_pixels(ppm):
                if pixels[i] - pixels[i + 1] > 60 and abs(pixels[i + 1] - pixels[i + 2]) < 20)
 
 
+def cups_jobs():
+    """Every job the PDF queue was ever given, finished or not."""
+    out = subprocess.run(["lpstat", "-W", "all", "-o", "PDF"], capture_output=True, check=True,
+                         text=True, timeout=30).stdout
+    return [line for line in out.splitlines() if line.strip()]
+
+
 def screen_ppm(rect):
     left, top, width, height = rect
     shot = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True,
@@ -213,7 +220,10 @@ class Print(PaneCommands):
         self.dialog("the print dialog")
         self.app.key("Escape")
         self.no_dialog_left()
-        time.sleep(5)
+        # A job is handed to CUPS before Print returns, so once the window
+        # answers again CUPS knows every job it will ever get from it.
+        self.app.wait_idle()
+        self.assertEqual(cups_jobs(), [], "a job reached the queue")
         self.assertEqual(glob.glob(os.path.join(PDF_DIR, "*")), [])
         self.assertEqual(self.app.message_boxes(), [])
 

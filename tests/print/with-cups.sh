@@ -4,16 +4,22 @@
 # mount and network namespaces keep the server, its socket and the cups-pdf
 # configuration bind-mounted here private to the test.
 #
-# Every job's PDF lands in $MORVANE_PDF_DIR; once it is complete, its text
-# (.pdf.txt, pdftotext -layout), fonts (.pdf.fonts), page count (.pdf.info) and
-# first page as a picture (.pdf.page1.ppm) are written beside it, then a
-# .pdf.done marker.
+# Every job's PDF lands in $MORVANE_PDF_DIR as <title>-job_<id>.pdf. Once CUPS
+# reports the job completed and pdfinfo reads the file, this script (not the
+# queue) writes its text (.pdf.txt, pdftotext -layout), fonts (.pdf.fonts), page
+# count (.pdf.info) and first page as a picture (.pdf.page1.ppm) beside it, then
+# a .pdf.done marker.
+#
+# The cups-pdf backend stays inside the AppArmor profile Debian enforces for it
+# (/etc/apparmor.d/usr.sbin.cupsd): it reads only /etc/cups/cups-pdf.conf (our
+# file bind-mounted there), runs only gs, and writes only below /tmp (its
+# user-tmp abstraction: files it owns). It runs no script of ours.
 set -euo pipefail
 if [[ ${MORVANE_SANDBOX:-} != 1 ]]; then
     echo "with-cups.sh: run inside tests/fixtures/sandbox.sh" >&2
     exit 2
 fi
-for tool in cupsd lpadmin pdftotext /usr/lib/cups/backend/cups-pdf; do
+for tool in cupsd lpadmin lpstat pdftotext pdfinfo pdffonts pdftoppm /usr/lib/cups/backend/cups-pdf; do
     command -v "$tool" >/dev/null || { echo "with-cups.sh: $tool is missing (scripts/setup-debian.sh)" >&2; exit 2; }
 done
 
@@ -21,10 +27,12 @@ done
 root=$(mktemp -d /tmp/morvane-cups.XXXXXX)
 chmod 755 "$root"
 cupsd_pid=
+watch_pid=
 mounted=
 cleanup() {
     local rc=$?
     set +e
+    if [[ -n $watch_pid ]]; then kill "$watch_pid"; wait "$watch_pid"; fi
     if [[ -n $cupsd_pid ]]; then kill "$cupsd_pid"; wait "$cupsd_pid"; fi
     [[ -n $mounted ]] && umount /etc/cups/cups-pdf.conf
     if [[ $rc -ne 0 ]]; then
@@ -71,16 +79,6 @@ DefaultAuthType None
 </Policy>
 EOF
 
-cat >"$root/post.sh" <<'EOF'
-#!/bin/sh
-pdf=$1
-/usr/bin/pdftotext -layout "$pdf" "$pdf.txt"
-/usr/bin/pdffonts "$pdf" >"$pdf.fonts" 2>&1
-/usr/bin/pdfinfo "$pdf" >"$pdf.info" 2>&1
-/usr/bin/pdftoppm -r 50 -f 1 -l 1 -singlefile "$pdf" "$pdf.page1"
-: >"$pdf.done"
-EOF
-chmod 755 "$root/post.sh"
 cat >"$root/cups-pdf.conf" <<EOF
 Out $root/pdf
 AnonDirName $root/pdf
@@ -90,7 +88,7 @@ GSTmp $root/gstmp
 Grp root
 UserUMask 0022
 LowerCase 0
-PostProcessing $root/post.sh
+Label 2
 EOF
 mount --bind "$root/cups-pdf.conf" /etc/cups/cups-pdf.conf
 mounted=1
@@ -105,6 +103,37 @@ export CUPS_SERVER=$root/cups.sock
 lpadmin -p PDF -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -E 2>/dev/null
 lpadmin -d PDF
 lpstat -d >&2
+
+# Reads back each PDF once CUPS reports its job completed (cups-pdf has then
+# closed it) and pdfinfo reads it; one that does not read is said once.
+read_back() {
+    set +e
+    local pdf id completed
+    while :; do
+        completed=
+        for pdf in "$root"/pdf/*-job_*.pdf; do
+            [[ -f $pdf && ! -e $pdf.done && ! -e $pdf.bad ]] || continue
+            id=${pdf##*-job_}
+            id=${id%.pdf}
+            [[ -n $completed ]] || completed=" $(lpstat -W completed -o PDF 2>/dev/null |
+                                             sed -n 's/^PDF-\([0-9]*\) .*/\1/p' | tr '\n' ' ')"
+            [[ $completed == *" $id "* ]] || continue
+            if ! pdfinfo "$pdf" >"$pdf.info" 2>&1; then
+                echo "with-cups.sh: job $id completed, but its PDF does not read:" >&2
+                cat "$pdf.info" >&2
+                : >"$pdf.bad"
+                continue
+            fi
+            pdftotext -layout "$pdf" "$pdf.txt"
+            pdffonts "$pdf" >"$pdf.fonts" 2>&1
+            pdftoppm -r 50 -f 1 -l 1 -singlefile "$pdf" "$pdf.page1"
+            : >"$pdf.done"
+        done
+        sleep 0.2
+    done
+}
+read_back &
+watch_pid=$!
 
 export MORVANE_PDF_DIR=$root/pdf
 "$@"

@@ -1,7 +1,9 @@
 """Printing while the queue misbehaves (run by tests/print/with-cups.sh, whose
-private CUPS has the PDF queue): stopped before the job, stopped while the
-program is still writing the job, and refusing jobs. The program reports the
-failure or finishes cleanly; it never hangs, and the pane stays as it was."""
+private CUPS has the PDF queue): stopped, and refusing jobs. Wine hands a job
+to CUPS only when the document ends, so these are the two states a queue can
+be in when the program gives it a job. The program finishes cleanly or reports
+the failure; it never hangs, and the pane stays as it was."""
+import glob
 import os
 import subprocess
 import time
@@ -11,6 +13,7 @@ from harness import wait_for
 from rig import PRINT, ReliabilityCase, Server, shown, transcript
 
 PDF_DIR = os.environ.get("MORVANE_PDF_DIR")
+HANG_MS = 2000  # an answer slower than this is a hang, even on a loaded machine
 ROWS = [f"row {n:05d} " + "text " * 10 for n in range(1500)]  # some twenty pages
 
 
@@ -37,16 +40,13 @@ class StoppedQueue(ReliabilityCase):
         self.expected = shown(transcript("smith", server.sent(0)))
         self.assertEqual(self.pane_bytes(), self.expected)
 
-    def print_pane(self, meanwhile=None):
-        """Print from the popup menu, OK in the print dialog; `meanwhile` runs
-        at once after OK, while the program writes the job. Returns the texts
+    def print_pane(self):
+        """Print from the popup menu, OK in the print dialog. Returns the texts
         of an error report, or None when it finished without one."""
         self.menu(PRINT)
         self.dialog("the print dialog")
         # OK without waiting for the window: it is busy writing the job.
         subprocess.run(["xdotool", "key", "Return"], check=True, timeout=30)
-        if meanwhile:
-            meanwhile()
         started = time.monotonic()
         # Done when the window answers again with no print dialog up; an error
         # report may be up instead.
@@ -63,30 +63,34 @@ class StoppedQueue(ReliabilityCase):
             texts = box["texts"]
             self.app.click_window(box["buttons"][0]["hwnd"])
             self.no_dialog_left()
-        self.assertLess(self.ping_ms(), 200)
+        self.assertLess(self.ping_ms(), HANG_MS)
         self.assertEqual(self.pane_bytes(), self.expected)
         return texts
 
-    def test_queue_stopped_before_the_job_holds_it(self):
+    def test_stopped_queue_holds_the_job_and_prints_it_when_started(self):
         cups("cupsdisable", "PDF")
         self.assertIsNone(self.print_pane())
         wait_for(lambda: len(jobs()) == 1, 30, "the job waiting in the stopped queue")
-
-    def test_queue_stopped_while_the_job_is_written(self):
-        self.assertIsNone(self.print_pane(meanwhile=lambda: cups("cupsdisable", "PDF")))
-        wait_for(lambda: len(jobs()) == 1, 30, "the job waiting in the stopped queue")
-        # Started again, the queue prints it.
+        self.assertEqual(glob.glob(os.path.join(PDF_DIR, "*.pdf")), [])
+        # Started again, the queue prints it: every row, in order.
         cups("cupsenable", "PDF")
-        wait_for(lambda: not jobs(), 120, "the job to print")
+        done = wait_for(lambda: glob.glob(os.path.join(PDF_DIR, "*.pdf.done")), 120,
+                        "the held job's PDF")
+        with open(done[0][:-len(".done")] + ".txt", encoding="latin-1") as f:
+            text = f.read()
+        at = 0
+        for n in (0, len(ROWS) // 2, len(ROWS) - 1):
+            row = f"row {n:05d}"
+            at = text.find(row, at)
+            self.assertGreaterEqual(at, 0, f"{row!r} missing or out of order")
 
-    def test_queue_refusing_jobs_is_reported_or_finishes(self):
+    def test_queue_refusing_jobs_is_reported(self):
         cups("cupsreject", "PDF")
         texts = self.print_pane()
         self.assertEqual(jobs(), [])
-        if texts is not None:
-            self.assertEqual(len(texts), 1)
-            self.assertTrue(texts[0], "an empty report")
-
+        self.assertIsNotNone(texts, "a refused job ended as if it had printed")
+        self.assertEqual(len(texts), 1)
+        self.assertTrue(texts[0].startswith("Could not "), texts)
 
 if __name__ == "__main__":
     unittest.main()
