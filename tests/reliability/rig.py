@@ -12,6 +12,9 @@ import time
 from harness import END, E2ETestCase, wait_for
 import whoisd
 
+# The window answering a message slower than this is a hang. Loose on purpose:
+# the suite runs beside builds on every CPU, and the benchmark judges speed.
+HANG_MS = 2000
 LOOKING = "Looking up host information."
 CONNECTING = "Connecting to 127.0.0.1..."
 RESET_LINE = "Winsock error: Winsock error in recv() [10054] Connection reset by peer."

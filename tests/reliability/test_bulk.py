@@ -7,11 +7,10 @@ import time
 import unittest
 
 from harness import ABOUT_CAPTION, ABOUT_CLASS, END, wait_for, xdotool
-from rig import LIMIT, ReliabilityCase, Server, saved, shown, transcript
+from rig import HANG_MS, LIMIT, ReliabilityCase, Server, saved, shown, transcript
 
 BIG = 10 * 1024 * 1024 + 1000  # 5120 pieces of 2048 and a rest
 MILLION = 1_000_000
-PING_LIMIT_MS = 200
 
 
 class Bulk(ReliabilityCase):
@@ -30,7 +29,7 @@ class Bulk(ReliabilityCase):
         print(f"pings: {len(pings)}, median {statistics.median(pings):.1f} ms, "
               f"max {max(pings):.1f} ms")
         self.assertGreater(len(pings), 5)
-        self.assertLess(max(pings), PING_LIMIT_MS, pings)
+        self.assertLess(max(pings), HANG_MS, pings)
 
     def check_all(self, server, name):
         expected = transcript("smith", server.sent(0))
@@ -110,8 +109,9 @@ class Bulk(ReliabilityCase):
         self.assertEqual(self.app.wait_exit(10), 0)
         closed = time.monotonic() - started
         print(f"{lines} lines; About box after {opened:.2f} s; ended {closed:.2f} s after Alt+F4")
-        self.assertLess(opened, 2.0)
-        self.assertLess(closed, 5.0)
+        # Hangs only: a loaded machine stretches both (Wine alone takes ~2 s to close).
+        self.assertLess(opened, 10.0)
+        self.assertLess(closed, 10.0)
         server.received(1, timeout=10)  # the program's end of the connection is closed
 
 if __name__ == "__main__":

@@ -10,10 +10,9 @@ import time
 import unittest
 
 from harness import wait_for
-from rig import PRINT, ReliabilityCase, Server, shown, transcript
+from rig import HANG_MS, PRINT, ReliabilityCase, Server, shown, transcript
 
 PDF_DIR = os.environ.get("MORVANE_PDF_DIR")
-HANG_MS = 2000  # an answer slower than this is a hang, even on a loaded machine
 ROWS = [f"row {n:05d} " + "text " * 10 for n in range(1500)]  # some twenty pages
 
 

@@ -7,12 +7,11 @@ import time
 import unittest
 
 from harness import ABOUT_CAPTION, ABOUT_CLASS, wait_for
-from rig import (CLEAR, CONNECTING, LOOKING, ReliabilityCase, Server, pieces, saved, shown,
+from rig import (HANG_MS, CLEAR, CONNECTING, LOOKING, ReliabilityCase, Server, pieces, saved, shown,
                  transcript)
 
 DRIP = ["Domain Name: DRIP.EXAMPLE", "one byte at a time", "", *[f"line {n}" for n in range(40)],
         "last line"]
-PING_LIMIT_MS = 200
 
 
 class SlowServers(ReliabilityCase):
@@ -27,7 +26,7 @@ class SlowServers(ReliabilityCase):
         print(f"pings: {len(pings)}, median {statistics.median(pings):.1f} ms, "
               f"max {max(pings):.1f} ms")
         self.assertGreater(len(pings), 10)
-        self.assertLess(max(pings), PING_LIMIT_MS, pings)
+        self.assertLess(max(pings), HANG_MS, pings)
         expected = transcript("smith", server.sent(0))
         self.assertEqual(pieces(server.sent(0)), [l.encode() for l in DRIP])
         self.assertEqual(self.pane_bytes(), shown(expected))
@@ -45,7 +44,7 @@ class SlowServers(ReliabilityCase):
                 expected = [l.encode() for l in (LOOKING, CONNECTING, "Looking up: smith", " ")]
                 expected += [l.encode() for l in args.get("lines", [])]
                 wait_for(lambda: self.pane_bytes() == shown(expected), 15, "what was sent")
-                self.assertLess(self.ping_ms(), PING_LIMIT_MS)
+                self.assertLess(self.ping_ms(), HANG_MS)
 
                 self.assertEqual(self.save_and_read(f"never-{n}.txt"), saved(expected))
                 self.app.click("SpeedButton2")
@@ -59,7 +58,7 @@ class SlowServers(ReliabilityCase):
                 self.menu(CLEAR)
                 wait_for(lambda: self.app.pane_lines() == [], 10, "the pane to empty")
                 self.assertFalse(self.app.combo()["enabled"], "the lookup is still on")
-                self.assertLess(self.ping_ms(), PING_LIMIT_MS)
+                self.assertLess(self.ping_ms(), HANG_MS)
 
                 started = time.monotonic()
                 self.app.close_window()

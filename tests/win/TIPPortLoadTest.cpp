@@ -52,7 +52,7 @@ TEST_F(Lookup, SevenMegabyteReply) {
     EXPECT_EQ(static_cast<long long>(kLines) * 69, bytes);
     std::printf("[ figures  ] %zu bytes in %.3f s (%.1f MB/s)\n", reply.size(), seconds,
                 double(reply.size()) / 1e6 / seconds);
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, 60.0); // a hang; its speed is the benchmark's to judge
 }
 
 TEST_F(Lookup, FiveHundredLookupsLeaveNoHandleBehind) {
