@@ -84,8 +84,11 @@ void TInterForm::QueryItemKeyPress(TObject*, char& Key) {
     }
     Lines.Add("Looking up host information.");
     IPPort1->SetWinsockLoaded(true);
-    // The radio item's caption is the server's host name.
-    IPPort1->SetRemoteHost(QueryServer->Items(QueryServer->ItemIndex() == 1 ? 1 : 0));
+    // The radio item's caption is the server's host name. Setting it resolves
+    // it, so a finger lookup leaves it alone: it would wait for a server it
+    // never uses, and fail where that name does not resolve.
+    if (LookFunction->ItemIndex() != FunctionFinger)
+        IPPort1->SetRemoteHost(QueryServer->Items(QueryServer->ItemIndex() == 1 ? 1 : 0));
     if (LookFunction->ItemIndex() == FunctionWhois) IPPort1->SetRemotePort(WhoisPort);
     if (LookFunction->ItemIndex() == FunctionFinger) {
         IPPort1->SetRemotePort(FingerPort);

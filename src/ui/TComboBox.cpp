@@ -1,5 +1,7 @@
 #include "TComboBox.h"
 
+#include <commctrl.h>
+
 #include <vector>
 
 #include "Dispatch.h"
@@ -50,6 +52,9 @@ void TComboBox::CreateHandle() {
                            parentHandle(), reinterpret_cast<HMENU>(INT_PTR(id_)),
                            GetModuleHandleA(nullptr), nullptr));
     SendMessageA(handle_, CB_SETITEMHEIGHT, 0, itemHeight_);
+    // Common controls 6 size the list by this count (30 unless told), not by
+    // the window's height.
+    SendMessageA(handle_, CB_SETMINVISIBLE, dropDownCount_, 0);
     readBoundsFromWindow();
     subclassEdit();
 }

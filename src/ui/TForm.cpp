@@ -110,7 +110,7 @@ void TForm::centre() {
     SetWindowPos(handle_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::Show() {
+void TForm::Show(int how) {
     if (!shownOnce_) {
         // Centred the first time only; after that the form keeps the place the
         // user gave it. The resize handler also sees the size it opens with.
@@ -120,8 +120,8 @@ void TForm::Show() {
         Resize();
     }
     visible_ = true;
-    if (!IsWindowVisible(handle_)) ShowWindow(handle_, SW_SHOWNORMAL);
-    BringToFront();
+    if (!IsWindowVisible(handle_)) ShowWindow(handle_, how);
+    if (how != SW_SHOWMINIMIZED && how != SW_SHOWMINNOACTIVE && how != SW_MINIMIZE) BringToFront();
 }
 
 void TForm::BringToFront() {

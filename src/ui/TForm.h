@@ -27,9 +27,10 @@ class TForm : public TWinControl {
     int ClientHeight() const;
     TBorderStyle BorderStyle() const { return borderStyle_; }
 
-    // Show makes the form visible and brings it to the front; Hide keeps it for
-    // a later Show at the same place.
-    void Show();
+    // Show makes the form visible and brings it to the front (`how` as for
+    // ShowWindow: a form shown minimised stays so); Hide keeps it for a later
+    // Show at the same place.
+    void Show(int how = SW_SHOWNORMAL);
     void Hide();
     void BringToFront();
     // Closing the main form ends the run; any other form is hidden.
