@@ -34,6 +34,9 @@ void TIPPort::Impl::handleEvent(LPARAM event) {
     case FD_READ:
         onRead();
         break;
+    case FD_WRITE:
+        onWrite(error);
+        break;
     case FD_CLOSE:
         onClose(error);
         break;
@@ -49,6 +52,12 @@ void TIPPort::Impl::onConnect(int error) {
     }
     close();
     notify(owner.OnConnected, error, core::describeSocketError(error));
+}
+
+// Room in the send buffer again: the rest of what was sent goes on.
+void TIPPort::Impl::onWrite(int error) {
+    if (!error) error = flushOutgoing();
+    if (error) notify(owner.OnError, error, core::describeSocketError(error));
 }
 
 // One recv per FD_READ: Winsock posts the next FD_READ while data remains, and

@@ -461,8 +461,8 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "focus") return cmdFocus(toHwnd(arg(1)));
     if (cmd == "combo") return cmdCombo(toHwnd(arg(1)));
     if (cmd == "itemheight") // of a combo box's list items
-        return "{\"height\":" + std::to_string(sendTimeout(toHwnd(arg(1)), CB_GETITEMHEIGHT, 0, 0)) +
-               "}";
+        return "{\"height\":" +
+               std::to_string(sendTimeout(toHwnd(arg(1)), CB_GETITEMHEIGHT, 0, 0)) + "}";
     if (cmd == "clientrect") return cmdClientRect(toHwnd(arg(1)));
     if (cmd == "pid") return cmdPid(toHwnd(arg(1)));
     if (cmd == "gui") return cmdGui(std::strtoul(arg(1).c_str(), nullptr, 0));
