@@ -11,7 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     iproute2 util-linux socat fingerd
     cups printer-driver-cups-pdf poppler-utils
-    nsis zip unzip
+    nsis zip unzip wixl msitools osslsigncode openssl
     "$@"
 )
 
