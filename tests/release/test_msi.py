@@ -100,7 +100,9 @@ class Tables(unittest.TestCase):
 
     def test_carries_the_files_of_the_zip(self):
         with tempfile.TemporaryDirectory() as tmp, zipfile.ZipFile(os.environ["MORVANE_ZIP"]) as z:
-            subprocess.run(["msiextract", "-C", tmp, MSI], check=True, stdout=subprocess.DEVNULL)
+            # cwd too: msiextract writes the Icon table beside it, whatever -C says.
+            subprocess.run(["msiextract", "-C", tmp, MSI], cwd=tmp, check=True,
+                           stdout=subprocess.DEVNULL)
             folder = os.path.join(tmp, "Program Files", "Morvane")
             self.assertEqual(sorted(os.listdir(folder)), INSTALLED)
             for name in INSTALLED:
