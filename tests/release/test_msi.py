@@ -76,7 +76,10 @@ class Tables(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(props.get(name), value)
         self.assertNotEqual(props["ProductCode"].upper(), UPGRADE_CODE)
-        self.assertEqual([r["Name"] for r in table(MSI, "Icon")], ["Morvane.ico"])
+        # Not the Icon table itself: exporting it writes the icons to the current folder.
+        streams = subprocess.run(["msiinfo", "streams", MSI], capture_output=True, text=True,
+                                 check=True).stdout.split()
+        self.assertIn("Icon.Morvane.ico", streams)
 
     def test_shortcut_in_the_start_menu_to_the_installed_exe(self):
         self.assertEqual(
