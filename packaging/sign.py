@@ -13,6 +13,7 @@ The password only ever travels as a file name (osslsigncode -readpass), so
 it shows in no command line, log or CMake cache.
 
     sign.py FILE...
+    sign.py --configured    exits 0 when a certificate is given, else 1
 """
 import os
 import shutil
@@ -93,6 +94,8 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     try:
+        if sys.argv[1:] == ["--configured"]:
+            sys.exit(0 if options() else 1)
         if not sign_files(sys.argv[1:]):
             print("not signed: no certificate (MORVANE_SIGN_PKCS12 or MORVANE_SIGN_CERT)")
     except SignError as e:

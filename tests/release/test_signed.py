@@ -1,7 +1,8 @@
 """Signing. A throw-away self-signed code-signing certificate made here with
 openssl; a Release tree of its own whose package target is given it (a .p12
 and a password file); then: the exe in every package, the NSIS installer and
-the MSI verify against that certificate and not against another; the exe is
+the MSI verify against that certificate and not against another (and so
+does the uninstaller the NSIS installer writes); the exe is
 the Release build plus a signature; the password shows in no output and no
 file of the tree; the signed installers install under Wine and the signed
 exe does a lookup. Also sign.py alone: a PEM pair, and settings that must
@@ -185,7 +186,10 @@ class SignedUnderWine(unittest.TestCase):
         # The NSIS installer checks its own data: a signature must not break that.
         self.assertEqual(wine(SETUP, "/S").returncode, 0)
         self.assertTrue(read(os.path.join(install_dir, "Morvane.exe")) == signed)
-        self.assertEqual(wine(os.path.join(install_dir, "Uninstall.exe"), "/S").returncode, 0)
+        uninstaller = os.path.join(install_dir, "Uninstall.exe")
+        r = verify(uninstaller, CERT)
+        self.assertEqual(r.returncode, 0, "uninstaller not signed: " + r.stdout + r.stderr)
+        self.assertEqual(wine(uninstaller, "/S").returncode, 0)
         wait_for(lambda: not os.path.exists(install_dir), 60, "the NSIS install to go")
 
         self.assertEqual(wine("msiexec", "/i", MSI, "/qn", timeout=180).returncode, 0)
