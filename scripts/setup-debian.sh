@@ -11,7 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     iproute2 util-linux socat fingerd finger
     cups cups-daemon cups-client printer-driver-cups-pdf ghostscript poppler-utils
-    nsis zip unzip
+    nsis zip unzip wixl msitools osslsigncode openssl
     "$@"
 )
 
