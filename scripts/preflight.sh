@@ -89,7 +89,8 @@ need_file /usr/lib/cups/backend/cups-pdf "the cups-pdf backend" printer-driver-c
 need_file /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd "the cups-pdf PPD" printer-driver-cups-pdf
 
 # Packages.
-for c in makensis:nsis zip:zip unzip:unzip; do
+for c in makensis:nsis zip:zip unzip:unzip wixl:wixl msiinfo:msitools msiextract:msitools \
+         osslsigncode:osslsigncode openssl:openssl; do
     need_cmd "${c%%:*}" "${c#*:}"
 done
 
