@@ -69,8 +69,9 @@ void TInterForm::wireEvents() {
 }
 
 void TInterForm::FormResize(TObject*) {
-    // Keeps the pane's top 75 pixels down (not scaled), whatever the height.
-    Panel1->SetHeight(Panel1->Height() + Panel1->Top() - 75);
+    // Keeps the pane's top 75 designed pixels down, whatever the height; scaled
+    // like every other position, so at any DPI it stays below the top strip.
+    Panel1->SetHeight(Panel1->Height() + Panel1->Top() - ScaleY(75));
 }
 
 void TInterForm::QueryItemKeyPress(TObject*, char& Key) {

@@ -39,7 +39,7 @@ TComboBox::~TComboBox() {
 
 void TComboBox::Load(const core::LayoutSection& section, TForm& owner) {
     dropDownCount_ = section.number("dropDownCount", dropDownCount_);
-    itemHeight_ = owner.Scale(section.number("itemHeight", itemHeight_));
+    itemHeight_ = owner.ScaleY(section.number("itemHeight", itemHeight_));
     TControl::Load(section, owner);
 }
 

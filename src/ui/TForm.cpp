@@ -36,9 +36,12 @@ TForm::TForm(core::LayoutData layout, const std::string& formName)
     Font.Height = section_.number("font.height", Font.Height);
     const int textHeight = Font.TextHeight();
     textHeight_ = textHeight > 0 ? textHeight : 13;
+    const int alphabetWidth =
+        Font.TextWidth("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    alphabetWidth_ = alphabetWidth > 0 ? alphabetWidth : 323;
     auto size = section_.numbers("clientSize", 2);
-    clientWidth_ = Scale(size[0]);
-    clientHeight_ = Scale(size[1]);
+    clientWidth_ = ScaleX(size[0]);
+    clientHeight_ = ScaleY(size[1]);
     visible_ = false;
     CreateHandle();
 }

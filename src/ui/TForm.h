@@ -2,6 +2,7 @@
 // A top-level window laid out from a layout resource: it owns its components,
 // scales the designed positions to the system font, centres itself when first
 // shown, and gives its controls dialog-style keyboard navigation.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,8 +39,14 @@ class TForm : public TWinControl {
 
     std::function<void(TObject* Sender)> OnResize;
 
-    // A designed (96 DPI, text height 13) length in this form's pixels.
-    int Scale(int designed) const { return MulDiv(designed, textHeight_, 13); }
+    // A designed length in this form's pixels. The layout was designed with MS
+    // Sans Serif 8 at 96 DPI: text height 13, the alphabet 323 pixels wide.
+    // Heights follow the font's height; widths its width too, where it is
+    // wider (another face stands in at some DPIs), so that captions still fit.
+    int ScaleY(int designed) const { return MulDiv(designed, textHeight_, 13); }
+    int ScaleX(int designed) const {
+        return std::max(ScaleY(designed), MulDiv(designed, alphabetWidth_, 323));
+    }
 
     TComponent* FindComponent(const std::string& name) const;
     template <class T> T* FindControl(const std::string& name) const {
@@ -90,6 +97,7 @@ class TForm : public TWinControl {
     bool centred_ = false;
     bool shownOnce_ = false;
     int textHeight_ = 13;
+    int alphabetWidth_ = 323;
     int defaultButtonId_ = 0;
     HWND savedFocus_ = nullptr;
     std::vector<std::unique_ptr<TObject>> components_;

@@ -478,6 +478,7 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "scrollinfo") return cmdScrollInfo(toHwnd(arg(1)), arg(2));
     if (cmd == "menu") return cmdMenu();
     if (cmd == "lastline") return askHook(toHwnd(arg(1)), probehook::What::lastLine, 0);
+    if (cmd == "textextent") return askHook(toHwnd(arg(1)), probehook::What::textExtent, 0);
     if (cmd == "close") // as the system menu's Close does, for a window no key can reach
         return std::string("{\"ok\":") +
                (PostMessageA(toHwnd(arg(1)), WM_SYSCOMMAND, SC_CLOSE, 0) ? "true" : "false") + "}";
