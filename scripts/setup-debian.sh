@@ -9,7 +9,7 @@ packages=(
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
     wine wine32:i386 fonts-wine libcups2:i386
     xvfb xauth xdotool x11-utils imagemagick
-    iproute2 util-linux socat fingerd
+    iproute2 nftables util-linux socat fingerd
     cups printer-driver-cups-pdf poppler-utils
     nsis zip unzip
     "$@"

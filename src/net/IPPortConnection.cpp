@@ -76,6 +76,14 @@ void TIPPort::Impl::close() {
     ++generation;
 }
 
+// The user's stop: the piece the splitter holds is shown as at the server's close.
+void TIPPort::Impl::closeFlushed() {
+    if (!socket.valid()) return;
+    const unsigned current = generation;
+    flushRest(current);
+    if (current == generation) close();
+}
+
 void TIPPort::Impl::send(const std::string& text) {
     if (!socket.valid()) throw EIPPort(WSAENOTCONN, core::describeSocketError(WSAENOTCONN));
     if (text.empty()) return;

@@ -20,6 +20,7 @@ struct TIPPort::Impl {
     // Connection
     void open();
     void close(); // no notification; events still queued for the socket are dropped
+    void closeFlushed();
     void send(const std::string& text);
     [[noreturn]] void throwLastError() const;
 
@@ -62,6 +63,7 @@ struct TIPPort::Impl {
     std::string piece;
     std::deque<LPARAM> queued; // events that came while a notification ran
     bool handling = false;
+    bool splitting = false; // the splitter is handing out pieces
 };
 
 } // namespace net

@@ -36,6 +36,12 @@ class TForm : public TWinControl {
     void Close();
 
     std::function<void(TObject* Sender)> OnResize;
+    // With KeyPreview, a key pressed anywhere in the form comes to OnKeyDown first,
+    // even when no control has the focus; a handler that sets Key to 0 swallows it.
+    bool KeyPreview = false;
+    std::function<void(TObject* Sender, WORD& Key)> OnKeyDown;
+    // For the message loop: true when OnKeyDown swallowed the key of msg.
+    bool PreviewKey(const MSG& msg);
 
     // A designed (96 DPI, text height 13) length in this form's pixels.
     int Scale(int designed) const { return MulDiv(designed, textHeight_, 13); }
