@@ -75,6 +75,14 @@ void TIPPort::Impl::close() {
     ++generation;
 }
 
+// The user's stop: the piece the splitter holds is shown as at the server's close.
+void TIPPort::Impl::closeFlushed() {
+    if (!socket.valid()) return;
+    const unsigned current = generation;
+    flushRest(current);
+    if (current == generation) close();
+}
+
 // What does not fit the send buffer now goes on FD_WRITE, so the window never
 // waits for a peer that has stopped reading.
 void TIPPort::Impl::send(const std::string& text) {

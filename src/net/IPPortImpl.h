@@ -20,6 +20,7 @@ struct TIPPort::Impl {
     // Connection
     void open();
     void close(); // no notification; events still queued for the socket are dropped
+    void closeFlushed();
     void send(const std::string& text);
     int flushOutgoing(); // 0, or the error that ended sending
     [[noreturn]] void throwLastError() const;
@@ -65,6 +66,7 @@ struct TIPPort::Impl {
     std::string outgoing;      // sent data the send buffer had no room for yet
     std::deque<LPARAM> queued; // events that came while a notification ran
     bool handling = false;
+    bool splitting = false; // the splitter is handing out pieces
 };
 
 } // namespace net

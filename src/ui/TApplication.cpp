@@ -63,9 +63,11 @@ void TApplication::Run() {
     if (mainForm_) guarded([this] { mainForm_->Show(startupShowState()); });
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        // Tab, the arrow keys, Enter and Esc work in every form as in a dialog.
         HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-        if (root && TForm::FromRoot(root) && IsDialogMessageA(root, &msg)) continue;
+        TForm* form = root ? TForm::FromRoot(root) : nullptr;
+        if (form && form->PreviewKey(msg)) continue;
+        // Tab, the arrow keys, Enter and Esc work in every form as in a dialog.
+        if (form && IsDialogMessageA(root, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

@@ -92,7 +92,7 @@ LRESULT CALLBACK TComboBox::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_LBUTTONDBLCLK:
         // The first click of the pair may have come while the box was disabled
         // (during a lookup); the edit takes the focus only on a single click.
-        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (GetFocus() != hwnd) ::SetFocus(hwnd);
         break;
     case WM_NCDESTROY: {
         RemovePropA(hwnd, ComboProp);

@@ -127,13 +127,17 @@ void TControl::SetEnabled(bool value) {
     if (value && refocusOnEnable_) {
         refocusOnEnable_ = false;
         HWND now = GetFocus();
-        if (!now && GetActiveWindow() == GetAncestor(handle_, GA_ROOT)) SetFocus(handle_);
+        if (!now && GetActiveWindow() == GetAncestor(handle_, GA_ROOT)) ::SetFocus(handle_);
     }
 }
 
 void TControl::SetVisible(bool value) {
     visible_ = value;
     if (handle_) ShowWindow(handle_, value ? SW_SHOW : SW_HIDE);
+}
+
+void TControl::SetFocus() {
+    if (handle_) ::SetFocus(handle_);
 }
 
 bool TControl::Command(WORD) {

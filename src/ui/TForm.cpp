@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "Dispatch.h"
 #include "TApplication.h"
 
 namespace ui {
@@ -152,9 +153,19 @@ void TForm::Resize() {
     if (OnResize) OnResize(this);
 }
 
+bool TForm::PreviewKey(const MSG& msg) {
+    // With the focus on no control, Windows sends the active form every key as a
+    // system key.
+    if (!KeyPreview || !OnKeyDown || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN))
+        return false;
+    WORD key = static_cast<WORD>(msg.wParam);
+    guarded([&] { OnKeyDown(this, key); });
+    return key == 0;
+}
+
 void TForm::focusControl(HWND target) {
     if (!target) return;
-    SetFocus(target);
+    ::SetFocus(target);
     if (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
         SendMessageA(target, EM_SETSEL, 0, -1);
 }
@@ -168,7 +179,7 @@ void TForm::restoreFocus() {
     HWND saved = savedFocus_;
     if (saved && IsWindow(saved) && IsChild(handle_, saved) && IsWindowVisible(saved) &&
         IsWindowEnabled(saved)) {
-        SetFocus(saved);
+        ::SetFocus(saved);
         return;
     }
     // The first tab stop in tab order.

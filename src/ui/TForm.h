@@ -38,6 +38,12 @@ class TForm : public TWinControl {
     void Close();
 
     std::function<void(TObject* Sender)> OnResize;
+    // With KeyPreview, a key pressed anywhere in the form comes to OnKeyDown first,
+    // even when no control has the focus; a handler that sets Key to 0 swallows it.
+    bool KeyPreview = false;
+    std::function<void(TObject* Sender, WORD& Key)> OnKeyDown;
+    // For the message loop: true when OnKeyDown swallowed the key of msg.
+    bool PreviewKey(const MSG& msg);
 
     // A designed length in this form's pixels. The layout was designed with MS
     // Sans Serif 8 at 96 DPI: text height 13, the alphabet 323 pixels wide.
