@@ -1,28 +1,10 @@
 """Finger lookups typed by a user, answered by Debian's real in.fingerd on
 port 79 behind a recorder of the bytes it receives."""
-import contextlib
-import os
-import subprocess
-import tempfile
 import unittest
 
 from fingerd import BOB_PLAN, Fingerd, add_user_bob, remove_user_bob
 from harness import END, E2ETestCase, wait_for
-
-
-@contextlib.contextmanager
-def hosts_without_whois_servers():
-    """Only the finger host resolves, as on a machine that reaches no whois
-    server by name (the sandbox's own mount namespace: nothing else sees it)."""
-    with tempfile.NamedTemporaryFile("w", suffix=".hosts", delete=False) as f:
-        f.write("127.0.0.1 localhost fingerhost\n")
-    os.chmod(f.name, 0o644)
-    subprocess.run(["mount", "--bind", f.name, "/etc/hosts"], check=True)
-    try:
-        yield
-    finally:
-        subprocess.run(["umount", "/etc/hosts"], check=True)
-        os.unlink(f.name)
+from hosts import hosts_without
 
 
 def reply_lines(raw: bytes):
@@ -87,7 +69,8 @@ class FingerLookup(E2ETestCase):
             self.assertEqual(fingerd.connection_count(), 0)
 
     def test_finger_resolves_only_its_own_host(self):
-        with hosts_without_whois_servers(), Fingerd() as fingerd:
+        # As on a machine that reaches no whois server by name.
+        with hosts_without("whois.internic.net", "whois.apnic.net"), Fingerd() as fingerd:
             self.app.lookup("bob@fingerhost", function=1)
             self.assertEqual(fingerd.received(1), [b"bob\r\n"])
             answer = reply_lines(fingerd.finger_replies[0])

@@ -81,14 +81,6 @@ class ServerSelection(E2ETestCase):
                     self.assertEqual(box["texts"], ["11001: [11001] Host not found."])
                     self.assertEqual(whoisd.connection_count(), 1)
 
-    def test_finger_resolves_the_selected_whois_server_first(self):
-        with hosts_without(WHOIS_SERVERS[0]), Server(port=79, lines=["finger"]) as fingerd:
-            self.app.lookup("bob@gate", function=1, server=0, wait_end=False)
-            box = self.app.wait_message_box()
-            self.assertEqual(box["texts"], ["11001: [11001] Host not found."])
-            self.assertEqual(self.app.pane_lines(), ["Looking up host information."])
-            self.assertEqual(fingerd.connection_count(), 0)
-
 
 class WhoisReplies(E2ETestCase):
     """Awkward replies: each shows exactly its lines, CR dropped."""
