@@ -1,6 +1,9 @@
 ; Morvane installer. Built by the package target (packaging/CMakeLists.txt):
 ;   makensis -DSTAGE=<staged files> -DGENERATED=<dir with version.nsh>
-;            -DICON=<Morvane.ico> -DOUTFILE=<setup.exe> Morvane.nsi
+;            -DICON=<Morvane.ico> -DOUTFILE=<setup.exe>
+;            [-DSIGN_CMD=<sign.py: signs the file it is given, or with
+;                        --configured, exits 0 when there is a certificate>]
+;            Morvane.nsi
 ; Installs for all users into Program Files, with a Start-menu shortcut and an
 ; entry in Add/Remove Programs. /S installs and uninstalls silently.
 
@@ -32,6 +35,15 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${VERSION} setup"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
+
+; The uninstaller is made at compile time too: signed like the rest when the
+; build signs. Only then: finalising it stores it whole, 47 KB more.
+!ifdef SIGN_CMD
+  !system '${SIGN_CMD} --configured' SIGNING
+  !if ${SIGNING} = 0
+    !uninstfinalize '${SIGN_CMD} "%1"' = 0
+  !endif
+!endif
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Stages the files both packages carry and writes the portable zip.
+"""Stages the files all packages carry and writes the portable zip.
 
 The same inputs give the same zip bytes: entries in a fixed order, every time
 stamp from SOURCE_DATE_EPOCH (else the commit's time), fixed permissions, and
-the staged files touched to that time so the installer sees it too.
+the staged files touched to that time so the installers see it too. When the
+environment names a certificate (sign.py), the staged exe is signed first, so
+every package carries the signed one.
 
     package.py --exe Morvane.exe --source <repo> --stage <dir> --zip <out.zip>
 """
@@ -13,6 +15,8 @@ import shutil
 import subprocess
 import time
 import zipfile
+
+import sign
 
 FALLBACK_EPOCH = 1767225600  # 2026-01-01, for a tree without git
 
@@ -44,6 +48,10 @@ def stage(args):
     for name, data in files:
         with open(os.path.join(args.stage, name), "wb") as f:
             f.write(data)
+    exe = os.path.join(args.stage, "Morvane.exe")
+    if sign.sign_files([exe]):
+        with open(exe, "rb") as f:
+            files[0] = ("Morvane.exe", f.read())
     return files
 
 
@@ -70,7 +78,10 @@ def main():
     p.add_argument("--zip", required=True)
     args = p.parse_args()
     epoch = source_date_epoch(args.source)
-    files = stage(args)
+    try:
+        files = stage(args)
+    except sign.SignError as e:
+        raise SystemExit(f"package.py: {e}")
     for name, _ in files:
         os.utime(os.path.join(args.stage, name), (epoch, epoch))
     write_zip(args.zip, files, epoch)

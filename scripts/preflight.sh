@@ -66,7 +66,7 @@ for c in import compare convert; do
 done
 
 # The sandbox and the servers the tests talk to.
-for c in ip:iproute2 unshare:util-linux flock:util-linux socat:socat python3:python3; do
+for c in ip:iproute2 nft:nftables unshare:util-linux flock:util-linux socat:socat python3:python3; do
     need_cmd "${c%%:*}" "${c#*:}"
 done
 need_file /usr/sbin/in.fingerd "the finger daemon" fingerd
@@ -89,7 +89,8 @@ need_file /usr/lib/cups/backend/cups-pdf "the cups-pdf backend" printer-driver-c
 need_file /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd "the cups-pdf PPD" printer-driver-cups-pdf
 
 # Packages.
-for c in makensis:nsis zip:zip unzip:unzip; do
+for c in makensis:nsis zip:zip unzip:unzip wixl:wixl msiinfo:msitools msiextract:msitools \
+         osslsigncode:osslsigncode openssl:openssl; do
     need_cmd "${c%%:*}" "${c#*:}"
 done
 

@@ -9,9 +9,9 @@ packages=(
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
     wine wine32:i386 fonts-wine libcups2:i386
     xvfb xauth xdotool x11-utils imagemagick
-    iproute2 util-linux socat fingerd finger
+    iproute2 nftables util-linux socat fingerd finger
     cups cups-daemon cups-client printer-driver-cups-pdf ghostscript poppler-utils
-    nsis zip unzip
+    nsis zip unzip wixl msitools osslsigncode openssl
     "$@"
 )
 

@@ -48,6 +48,10 @@ void TInterForm::wireEvents() {
     // Every handler runs guarded: an error it does not catch goes to the
     // standard error report and the program goes on.
     OnResize = [this](TObject* s) { FormResize(s); };
+    // Esc must reach the form wherever the focus is, and while the query box is
+    // disabled the focus is often on no control at all.
+    KeyPreview = true;
+    OnKeyDown = [this](TObject* s, WORD& k) { FormKeyDown(s, k); };
     QueryItem->OnKeyPress = [this](TObject* s, char& k) { QueryItemKeyPress(s, k); };
     IPPort1->OnConnected = [this](TObject* s, int code, const std::string& d) {
         ui::guarded([&] { IPPort1Connected(s, code, d); });
@@ -69,8 +73,22 @@ void TInterForm::wireEvents() {
 }
 
 void TInterForm::FormResize(TObject*) {
-    // Keeps the pane's top 75 pixels down (not scaled), whatever the height.
-    Panel1->SetHeight(Panel1->Height() + Panel1->Top() - 75);
+    // Keeps the pane's top 75 designed pixels down, whatever the height; scaled
+    // like every other position, so at any DPI it stays below the top strip.
+    Panel1->SetHeight(Panel1->Height() + Panel1->Top() - ScaleY(75));
+}
+
+// A lookup runs while the query box is disabled; Esc ends it, for a server that
+// never closes. The query stays in the box for another try, out of the history.
+// Alt+Esc stays the system's.
+void TInterForm::FormKeyDown(TObject*, WORD& Key) {
+    if (Key != VK_ESCAPE || GetKeyState(VK_MENU) < 0 || QueryItem->Enabled()) return;
+    Key = 0;
+    IPPort1->Close(); // a line still arriving is shown as far as it came
+    OutputWindow->Lines.Add(" ");
+    OutputWindow->Lines.Add("-Lookup stopped.-");
+    QueryItem->SetEnabled(true);
+    QueryItem->SetFocus();
 }
 
 void TInterForm::QueryItemKeyPress(TObject*, char& Key) {
@@ -84,8 +102,11 @@ void TInterForm::QueryItemKeyPress(TObject*, char& Key) {
     }
     Lines.Add("Looking up host information.");
     IPPort1->SetWinsockLoaded(true);
-    // The radio item's caption is the server's host name.
-    IPPort1->SetRemoteHost(QueryServer->Items(QueryServer->ItemIndex() == 1 ? 1 : 0));
+    // The radio item's caption is the server's host name. Setting it resolves
+    // it, so a finger lookup leaves it alone: it would wait for a server it
+    // never uses, and fail where that name does not resolve.
+    if (LookFunction->ItemIndex() != FunctionFinger)
+        IPPort1->SetRemoteHost(QueryServer->Items(QueryServer->ItemIndex() == 1 ? 1 : 0));
     if (LookFunction->ItemIndex() == FunctionWhois) IPPort1->SetRemotePort(WhoisPort);
     if (LookFunction->ItemIndex() == FunctionFinger) {
         IPPort1->SetRemotePort(FingerPort);

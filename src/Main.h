@@ -36,6 +36,7 @@ class TInterForm : public ui::TForm {
     ui::TSpeedButton* SpeedButton2;
 
     void FormResize(TObject* Sender);
+    void FormKeyDown(TObject* Sender, WORD& Key);
     void QueryItemKeyPress(TObject* Sender, char& Key);
     void IPPort1Connected(TObject* Sender, int StatusCode, const std::string& Description);
     void IPPort1DataIn(TObject* Sender, const std::string& Text, bool EOL);

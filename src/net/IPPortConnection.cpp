@@ -9,8 +9,6 @@ namespace {
 
 // Large reads keep a long reply cheap: one recv and one splitter pass per 64 KB.
 constexpr std::size_t kReceiveChunk = 64 * 1024;
-// A query line fits any send buffer; a full one means a stalled peer, so wait briefly.
-constexpr long kSendWaitSeconds = 5;
 
 u_short networkPort(int port) {
     const auto p = static_cast<u_short>(port);
@@ -38,7 +36,7 @@ void TIPPort::Impl::open() {
         }
         // Makes the socket non-blocking; events go to the hidden window.
         if (api.WSAAsyncSelect(s.get(), window.handle(), SocketWindow::kSocketMessage,
-                               FD_CONNECT | FD_READ | FD_CLOSE) == SOCKET_ERROR)
+                               FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR)
             throwLastError();
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -72,29 +70,40 @@ void TIPPort::Impl::close() {
     // Winsock reuses socket values at once: an old event must not reach the next connection.
     window.discardQueued();
     queued.clear();
+    outgoing.clear();
     reading = false;
     ++generation;
 }
 
+// The user's stop: the piece the splitter holds is shown as at the server's close.
+void TIPPort::Impl::closeFlushed() {
+    if (!socket.valid()) return;
+    const unsigned current = generation;
+    flushRest(current);
+    if (current == generation) close();
+}
+
+// What does not fit the send buffer now goes on FD_WRITE, so the window never
+// waits for a peer that has stopped reading.
 void TIPPort::Impl::send(const std::string& text) {
     if (!socket.valid()) throw EIPPort(WSAENOTCONN, core::describeSocketError(WSAENOTCONN));
-    if (text.empty()) return;
+    outgoing += text;
+    const int error = flushOutgoing();
+    if (error) throw EIPPort(error, core::describeSocketError(error));
+}
+
+int TIPPort::Impl::flushOutgoing() {
     const WinsockApi& api = library->api();
-    const int size = static_cast<int>(text.size());
-    int sent = api.send(socket.get(), text.data(), size, 0);
-    if (sent == SOCKET_ERROR && api.WSAGetLastError() == WSAEWOULDBLOCK) {
-        fd_set writable{};
-        writable.fd_count = 1;
-        writable.fd_array[0] = socket.get();
-        timeval wait{kSendWaitSeconds, 0};
-        if (api.select(0, nullptr, &writable, nullptr, &wait) > 0)
-            sent = api.send(socket.get(), text.data(), size, 0);
-        else
-            throw EIPPort(WSAEWOULDBLOCK, core::describeSocketError(WSAEWOULDBLOCK));
+    while (!outgoing.empty()) {
+        const int sent =
+            api.send(socket.get(), outgoing.data(), static_cast<int>(outgoing.size()), 0);
+        if (sent == SOCKET_ERROR) {
+            const int code = api.WSAGetLastError();
+            return code == WSAEWOULDBLOCK ? 0 : code;
+        }
+        outgoing.erase(0, static_cast<std::size_t>(sent));
     }
-    if (sent == SOCKET_ERROR) throwLastError();
-    // Part of a line on the wire would garble the query: say so rather than go on.
-    if (sent != size) throw EIPPort(WSAEWOULDBLOCK, core::describeSocketError(WSAEWOULDBLOCK));
+    return 0;
 }
 
 } // namespace net

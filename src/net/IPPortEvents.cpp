@@ -34,6 +34,9 @@ void TIPPort::Impl::handleEvent(LPARAM event) {
     case FD_READ:
         onRead();
         break;
+    case FD_WRITE:
+        onWrite(error);
+        break;
     case FD_CLOSE:
         onClose(error);
         break;
@@ -49,6 +52,12 @@ void TIPPort::Impl::onConnect(int error) {
     }
     close();
     notify(owner.OnConnected, error, core::describeSocketError(error));
+}
+
+// Room in the send buffer again: the rest of what was sent goes on.
+void TIPPort::Impl::onWrite(int error) {
+    if (!error) error = flushOutgoing();
+    if (error) notify(owner.OnError, error, core::describeSocketError(error));
 }
 
 // One recv per FD_READ: Winsock posts the next FD_READ while data remains, and
@@ -111,8 +120,19 @@ int TIPPort::Impl::resetError() const {
     return 0;
 }
 
+namespace {
+// Set while the splitter hands out pieces: a handler then must not make it hand out more.
+struct Splitting {
+    explicit Splitting(bool& flag) : flag(flag), was(flag) { flag = true; }
+    ~Splitting() { flag = was; }
+    bool& flag;
+    bool was;
+};
+} // namespace
+
 void TIPPort::Impl::deliver(const char* data, std::size_t size, unsigned current) {
     const std::shared_ptr<core::LineSplitter> pieces = splitter;
+    const Splitting busy(splitting);
     if (pieces->separator() != eol) pieces->setSeparator(eol);
     const auto maxLength = static_cast<std::size_t>(std::max(1, maxLineLength));
     if (pieces->maxLineLength() != maxLength) pieces->setMaxLineLength(maxLength);
@@ -125,8 +145,9 @@ void TIPPort::Impl::deliver(const char* data, std::size_t size, unsigned current
 }
 
 void TIPPort::Impl::flushRest(unsigned current) {
-    if (current != generation) return;
+    if (current != generation || splitting) return;
     const std::shared_ptr<core::LineSplitter> pieces = splitter;
+    const Splitting busy(splitting);
     pieces->close([&](std::string_view text, bool isLine) {
         piece.assign(text.data(), text.size());
         notify(owner.OnDataIn, piece, isLine);

@@ -20,7 +20,9 @@ struct TIPPort::Impl {
     // Connection
     void open();
     void close(); // no notification; events still queued for the socket are dropped
+    void closeFlushed();
     void send(const std::string& text);
+    int flushOutgoing(); // 0, or the error that ended sending
     [[noreturn]] void throwLastError() const;
 
     // Events, in the order the socket reported them
@@ -28,6 +30,7 @@ struct TIPPort::Impl {
     void handleEvent(LPARAM event);
     void onConnect(int error);
     void onRead();
+    void onWrite(int error);
     void onClose(int error);
     void drain(unsigned generation);
     void deliver(const char* data, std::size_t size, unsigned generation);
@@ -60,8 +63,10 @@ struct TIPPort::Impl {
     std::shared_ptr<core::LineSplitter> splitter;
     std::vector<char> buffer;
     std::string piece;
+    std::string outgoing;      // sent data the send buffer had no room for yet
     std::deque<LPARAM> queued; // events that came while a notification ran
     bool handling = false;
+    bool splitting = false; // the splitter is handing out pieces
 };
 
 } // namespace net

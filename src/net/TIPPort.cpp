@@ -83,6 +83,10 @@ void TIPPort::SetConnected(bool value) {
         impl_->close();
 }
 
+void TIPPort::Close() {
+    impl_->closeFlushed();
+}
+
 void TIPPort::SetDataToSend(const std::string& text) {
     impl_->send(text);
 }

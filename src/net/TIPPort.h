@@ -53,6 +53,11 @@ class TIPPort : public ui::TObject {
     // true starts an asynchronous connect (nothing while one is open); may throw EIPPort.
     // false closes at once, with no notification.
     void SetConnected(bool value);
+    // Ends the connection as the server's close would (an orderly close, Linger as set):
+    // the part of a line still held comes through OnDataIn first. No OnDisconnected
+    // follows, and nothing more of the connection arrives. From inside an OnDataIn the
+    // held part is dropped, as the rest of that chunk is.
+    void Close();
 
     // Whole text or EIPPort: not connected is 10057 "[10057] Socket is not connected.";
     // a full send buffer is waited for up to 5 s, then (or on a partial send) 10035.

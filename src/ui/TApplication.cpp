@@ -40,13 +40,35 @@ void TApplication::ShowException(const std::string& message) {
     MessageBoxA(owner, message.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
 }
 
+// The show state a shortcut or "start /min" asks for; any state that would
+// leave the window hidden opens it normally.
+static int startupShowState() {
+    STARTUPINFOA info{};
+    info.cb = sizeof info;
+    GetStartupInfoA(&info);
+    if (!(info.dwFlags & STARTF_USESHOWWINDOW)) return SW_SHOWNORMAL;
+    switch (info.wShowWindow) {
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+    case SW_MINIMIZE:
+    case SW_SHOWMAXIMIZED:
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOWNA:
+        return info.wShowWindow;
+    default:
+        return SW_SHOWNORMAL;
+    }
+}
+
 void TApplication::Run() {
-    if (mainForm_) guarded([this] { mainForm_->Show(); });
+    if (mainForm_) guarded([this] { mainForm_->Show(startupShowState()); });
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        // Tab, the arrow keys, Enter and Esc work in every form as in a dialog.
         HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-        if (root && TForm::FromRoot(root) && IsDialogMessageA(root, &msg)) continue;
+        TForm* form = root ? TForm::FromRoot(root) : nullptr;
+        if (form && form->PreviewKey(msg)) continue;
+        // Tab, the arrow keys, Enter and Esc work in every form as in a dialog.
+        if (form && IsDialogMessageA(root, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

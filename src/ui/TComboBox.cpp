@@ -1,5 +1,7 @@
 #include "TComboBox.h"
 
+#include <commctrl.h>
+
 #include <vector>
 
 #include "Dispatch.h"
@@ -37,7 +39,7 @@ TComboBox::~TComboBox() {
 
 void TComboBox::Load(const core::LayoutSection& section, TForm& owner) {
     dropDownCount_ = section.number("dropDownCount", dropDownCount_);
-    itemHeight_ = owner.Scale(section.number("itemHeight", itemHeight_));
+    itemHeight_ = owner.ScaleY(section.number("itemHeight", itemHeight_));
     TControl::Load(section, owner);
 }
 
@@ -50,6 +52,9 @@ void TComboBox::CreateHandle() {
                            parentHandle(), reinterpret_cast<HMENU>(INT_PTR(id_)),
                            GetModuleHandleA(nullptr), nullptr));
     SendMessageA(handle_, CB_SETITEMHEIGHT, 0, itemHeight_);
+    // Common controls 6 size the list by this count (30 unless told), not by
+    // the window's height.
+    SendMessageA(handle_, CB_SETMINVISIBLE, dropDownCount_, 0);
     readBoundsFromWindow();
     subclassEdit();
 }
@@ -87,7 +92,7 @@ LRESULT CALLBACK TComboBox::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_LBUTTONDBLCLK:
         // The first click of the pair may have come while the box was disabled
         // (during a lookup); the edit takes the focus only on a single click.
-        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (GetFocus() != hwnd) ::SetFocus(hwnd);
         break;
     case WM_NCDESTROY: {
         RemovePropA(hwnd, ComboProp);

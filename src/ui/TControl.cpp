@@ -58,10 +58,10 @@ void TControl::Load(const core::LayoutSection& section, TForm& owner) {
     if (auto style = section.get("font.style")) Font.Style = parseStyle(*style);
     if (section.get("bounds")) {
         auto b = section.numbers("bounds", 4);
-        left_ = owner.Scale(b[0]);
-        top_ = owner.Scale(b[1]);
-        width_ = owner.Scale(b[2]);
-        height_ = owner.Scale(b[3]);
+        left_ = owner.ScaleX(b[0]);
+        top_ = owner.ScaleY(b[1]);
+        width_ = owner.ScaleX(b[2]);
+        height_ = owner.ScaleY(b[3]);
     }
     align_ = parseAlign(section.text("align"));
     tabOrder_ = section.number("tabOrder", -1);
@@ -127,13 +127,17 @@ void TControl::SetEnabled(bool value) {
     if (value && refocusOnEnable_) {
         refocusOnEnable_ = false;
         HWND now = GetFocus();
-        if (!now && GetActiveWindow() == GetAncestor(handle_, GA_ROOT)) SetFocus(handle_);
+        if (!now && GetActiveWindow() == GetAncestor(handle_, GA_ROOT)) ::SetFocus(handle_);
     }
 }
 
 void TControl::SetVisible(bool value) {
     visible_ = value;
     if (handle_) ShowWindow(handle_, value ? SW_SHOW : SW_HIDE);
+}
+
+void TControl::SetFocus() {
+    if (handle_) ::SetFocus(handle_);
 }
 
 bool TControl::Command(WORD) {

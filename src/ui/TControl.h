@@ -37,6 +37,7 @@ class TControl : public TComponent {
     void SetEnabled(bool value);
     bool Visible() const { return visible_; }
     void SetVisible(bool value);
+    void SetFocus();
     int TabOrder() const { return tabOrder_; }
 
     TFont Font; // from the parent unless the layout sets one of its own

@@ -44,6 +44,16 @@ int TFont::TextHeight() const {
     return tm.tmHeight;
 }
 
+int TFont::TextWidth(const std::string& text) const {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, Handle());
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
 void TFont::SetSize(int points) {
     Height = -MulDiv(points, 96, 72);
 }

@@ -23,7 +23,8 @@ class TFont {
     void SetSize(int points);   // sets Height
     COLORREF RealColor() const; // system colours resolved
     int TextHeight() const;     // the font's text height on the screen, 0 when unknown
-    HFONT Handle() const;       // made on first use for the current values; owned by the font
+    int TextWidth(const std::string& text) const; // its width on the screen, 0 when unknown
+    HFONT Handle() const; // made on first use for the current values; owned by the font
     LOGFONTA ToLogFont() const;
     void FromLogFont(const LOGFONTA& lf, COLORREF color);
 

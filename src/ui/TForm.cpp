@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "Dispatch.h"
 #include "TApplication.h"
 
 namespace ui {
@@ -36,9 +37,12 @@ TForm::TForm(core::LayoutData layout, const std::string& formName)
     Font.Height = section_.number("font.height", Font.Height);
     const int textHeight = Font.TextHeight();
     textHeight_ = textHeight > 0 ? textHeight : 13;
+    const int alphabetWidth =
+        Font.TextWidth("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    alphabetWidth_ = alphabetWidth > 0 ? alphabetWidth : 323;
     auto size = section_.numbers("clientSize", 2);
-    clientWidth_ = Scale(size[0]);
-    clientHeight_ = Scale(size[1]);
+    clientWidth_ = ScaleX(size[0]);
+    clientHeight_ = ScaleY(size[1]);
     visible_ = false;
     CreateHandle();
 }
@@ -110,7 +114,7 @@ void TForm::centre() {
     SetWindowPos(handle_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::Show() {
+void TForm::Show(int how) {
     if (!shownOnce_) {
         // Centred the first time only; after that the form keeps the place the
         // user gave it. The resize handler also sees the size it opens with.
@@ -120,8 +124,8 @@ void TForm::Show() {
         Resize();
     }
     visible_ = true;
-    if (!IsWindowVisible(handle_)) ShowWindow(handle_, SW_SHOWNORMAL);
-    BringToFront();
+    if (!IsWindowVisible(handle_)) ShowWindow(handle_, how);
+    if (how != SW_SHOWMINIMIZED && how != SW_SHOWMINNOACTIVE && how != SW_MINIMIZE) BringToFront();
 }
 
 void TForm::BringToFront() {
@@ -149,9 +153,19 @@ void TForm::Resize() {
     if (OnResize) OnResize(this);
 }
 
+bool TForm::PreviewKey(const MSG& msg) {
+    // With the focus on no control, Windows sends the active form every key as a
+    // system key.
+    if (!KeyPreview || !OnKeyDown || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN))
+        return false;
+    WORD key = static_cast<WORD>(msg.wParam);
+    guarded([&] { OnKeyDown(this, key); });
+    return key == 0;
+}
+
 void TForm::focusControl(HWND target) {
     if (!target) return;
-    SetFocus(target);
+    ::SetFocus(target);
     if (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
         SendMessageA(target, EM_SETSEL, 0, -1);
 }
@@ -165,7 +179,7 @@ void TForm::restoreFocus() {
     HWND saved = savedFocus_;
     if (saved && IsWindow(saved) && IsChild(handle_, saved) && IsWindowVisible(saved) &&
         IsWindowEnabled(saved)) {
-        SetFocus(saved);
+        ::SetFocus(saved);
         return;
     }
     // The first tab stop in tab order.

@@ -2,6 +2,7 @@
 // A top-level window laid out from a layout resource: it owns its components,
 // scales the designed positions to the system font, centres itself when first
 // shown, and gives its controls dialog-style keyboard navigation.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,18 +28,31 @@ class TForm : public TWinControl {
     int ClientHeight() const;
     TBorderStyle BorderStyle() const { return borderStyle_; }
 
-    // Show makes the form visible and brings it to the front; Hide keeps it for
-    // a later Show at the same place.
-    void Show();
+    // Show makes the form visible and brings it to the front (`how` as for
+    // ShowWindow: a form shown minimised stays so); Hide keeps it for a later
+    // Show at the same place.
+    void Show(int how = SW_SHOWNORMAL);
     void Hide();
     void BringToFront();
     // Closing the main form ends the run; any other form is hidden.
     void Close();
 
     std::function<void(TObject* Sender)> OnResize;
+    // With KeyPreview, a key pressed anywhere in the form comes to OnKeyDown first,
+    // even when no control has the focus; a handler that sets Key to 0 swallows it.
+    bool KeyPreview = false;
+    std::function<void(TObject* Sender, WORD& Key)> OnKeyDown;
+    // For the message loop: true when OnKeyDown swallowed the key of msg.
+    bool PreviewKey(const MSG& msg);
 
-    // A designed (96 DPI, text height 13) length in this form's pixels.
-    int Scale(int designed) const { return MulDiv(designed, textHeight_, 13); }
+    // A designed length in this form's pixels. The layout was designed with MS
+    // Sans Serif 8 at 96 DPI: text height 13, the alphabet 323 pixels wide.
+    // Heights follow the font's height; widths its width too, where it is
+    // wider (another face stands in at some DPIs), so that captions still fit.
+    int ScaleY(int designed) const { return MulDiv(designed, textHeight_, 13); }
+    int ScaleX(int designed) const {
+        return std::max(ScaleY(designed), MulDiv(designed, alphabetWidth_, 323));
+    }
 
     TComponent* FindComponent(const std::string& name) const;
     template <class T> T* FindControl(const std::string& name) const {
@@ -89,6 +103,7 @@ class TForm : public TWinControl {
     bool centred_ = false;
     bool shownOnce_ = false;
     int textHeight_ = 13;
+    int alphabetWidth_ = 323;
     int defaultButtonId_ = 0;
     HWND savedFocus_ = nullptr;
     std::vector<std::unique_ptr<TObject>> components_;

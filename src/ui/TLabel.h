@@ -14,6 +14,7 @@ class TLabel : public TControl {
     void CreateHandle() override;
 
   private:
+    void fitCaption();
     std::string caption_;
 };
 

@@ -1,9 +1,28 @@
 """Finger lookups typed by a user, answered by Debian's real in.fingerd on
 port 79 behind a recorder of the bytes it receives."""
+import contextlib
+import os
+import subprocess
+import tempfile
 import unittest
 
 from fingerd import BOB_PLAN, Fingerd, add_user_bob, remove_user_bob
-from harness import END, E2ETestCase
+from harness import END, E2ETestCase, wait_for
+
+
+@contextlib.contextmanager
+def hosts_without_whois_servers():
+    """Only the finger host resolves, as on a machine that reaches no whois
+    server by name (the sandbox's own mount namespace: nothing else sees it)."""
+    with tempfile.NamedTemporaryFile("w", suffix=".hosts", delete=False) as f:
+        f.write("127.0.0.1 localhost fingerhost\n")
+    os.chmod(f.name, 0o644)
+    subprocess.run(["mount", "--bind", f.name, "/etc/hosts"], check=True)
+    try:
+        yield
+    finally:
+        subprocess.run(["umount", "/etc/hosts"], check=True)
+        os.unlink(f.name)
 
 
 def reply_lines(raw: bytes):
@@ -66,6 +85,20 @@ class FingerLookup(E2ETestCase):
             combo = self.app.combo()
             self.assertEqual((combo["enabled"], combo["text"], combo["items"]), (True, "", []))
             self.assertEqual(fingerd.connection_count(), 0)
+
+    def test_finger_resolves_only_its_own_host(self):
+        with hosts_without_whois_servers(), Fingerd() as fingerd:
+            self.app.lookup("bob@fingerhost", function=1)
+            self.assertEqual(fingerd.received(1), [b"bob\r\n"])
+            answer = reply_lines(fingerd.finger_replies[0])
+            self.assertTrue(any("Bob Tester" in l for l in answer), answer)
+            self.assertEqual(self.app.pane_lines()[-len(answer) - 2:], [*answer, " ", END])
+            # A whois lookup still needs its server's name, and says so.
+            self.app.lookup("smith", function=0, wait_end=False)
+            box = wait_for(lambda: self.app.message_boxes() and self.app.message_boxes()[0], 15,
+                           "the error report")
+            self.assertEqual(box["texts"], ["11001: [11001] Host not found."])
+            self.app.click_window(box["buttons"][0]["hwnd"])
 
 
 if __name__ == "__main__":

@@ -4,8 +4,8 @@ import subprocess
 import unittest
 
 from harness import (ES_MULTILINE, ES_READONLY, WS_HSCROLL, WS_MAXIMIZEBOX, WS_MINIMIZEBOX,
-                     WS_SYSMENU, WS_THICKFRAME, WS_VSCROLL, ABOUT_CAPTION, ABOUT_CLASS, E2ETestCase,
-                     layout_bounds, wait_for)
+                     WS_SYSMENU, WS_THICKFRAME, WS_VSCROLL, ABOUT_CAPTION, ABOUT_CLASS, MAIN_CAPTION,
+                     MAIN_CLASS, E2ETestCase, env_path, layout_bounds, wait_for)
 from whoisd import Server
 
 PANEL_TOP = 75  # the resize rule's fixed top of the output panel
@@ -125,6 +125,37 @@ class MainWindow(E2ETestCase):
         wait_for(lambda: not app.client()["zoomed"], 10, "the window to be restored")
         self.assertEqual(app.client()["client"][2:], list(CLIENT))
         self.check_layout(CLIENT)
+
+    def test_opens_in_the_show_state_it_is_started_with(self):
+        # As a shortcut set to "Minimized" or "Maximized" starts it.
+        self.app.kill()
+        for flag, state in [("/min", "iconic"), ("/max", "zoomed")]:
+            with self.subTest(flag=flag):
+                start = subprocess.Popen(["wine", "start", "/wait", flag, "/unix",
+                                          env_path("MORVANE_EXE")])
+                self.addCleanup(start.kill)
+                hwnd = wait_for(lambda: self.probe.find(MAIN_CLASS, MAIN_CAPTION), 30,
+                                "the main window")
+                shown = wait_for(lambda: (lambda c: c["visible"] and c)(
+                    self.probe.call("clientrect", hwnd)), 10, "the window shown")
+                self.assertTrue(shown[state], shown)
+                self.probe.call("close", hwnd)
+                self.assertEqual(start.wait(15), 0)
+
+    def test_drop_down_list_shows_eight_queries(self):
+        self.serve(Server(lines=["answer"]))
+        for n in range(12):
+            self.app.lookup(f"query{n:02d}")
+        combo = self.app.control("QueryItem")
+        self.app.click_screen(combo["screen"][0] + combo["screen"][2] - 8,
+                              combo["screen"][1] + combo["screen"][3] // 2)
+        wait_for(lambda: self.app.combo()["dropped"], 10, "the list to drop down")
+        lists = self.probe.call("find", "ComboLBox", "-")["hwnd"]
+        rows = self.probe.call("clientrect", lists)["client"][3]
+        item = self.probe.call("itemheight", self.app.hwnd_of("QueryItem"))["height"]
+        self.shot("dropped")
+        self.app.key("Escape")
+        self.assertEqual(rows // item, 8, f"list {rows} px, items {item} px")
 
     def test_closing_the_window_ends_the_program(self):
         def idle():

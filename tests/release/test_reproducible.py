@@ -1,6 +1,6 @@
 """Two builds of the same source, from two copies in different places into
-build directories of different names, give the same exe, zip and installer
-bytes, and the same exe as the packages of this tree. A path, a time or any
+build directories of different names, give the same exe, zip, installer and
+MSI bytes, and the same exe as the packages of this tree. A path, a time or any
 other build-machine detail that leaks into them shows up as a difference.
 
 Environment: MORVANE_SOURCE, MORVANE_TOOLCHAIN, MORVANE_GENERATOR,
@@ -13,7 +13,8 @@ import tempfile
 import unittest
 
 SOURCE = os.environ["MORVANE_SOURCE"]
-PRODUCTS = ["Morvane.exe", "Morvane-1.0.0-win32.zip", "Morvane-1.0.0-setup.exe"]
+PRODUCTS = ["Morvane.exe", "Morvane-1.0.0-win32.zip", "Morvane-1.0.0-setup.exe",
+            "Morvane-1.0.0.msi"]
 
 
 def copy_source(source, dest):
@@ -26,7 +27,9 @@ def copy_source(source, dest):
 
 
 def build(source, build_dir, log):
-    env = dict(os.environ, SOURCE_DATE_EPOCH="1767225600")
+    # Unsigned: a signature carries its signing time.
+    env = {k: v for k, v in os.environ.items() if not k.startswith("MORVANE_SIGN_")}
+    env["SOURCE_DATE_EPOCH"] = "1767225600"
     steps = [
         ["cmake", "-S", source, "-B", build_dir, "-G", os.environ["MORVANE_GENERATOR"],
          "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake", "mingw-i686.cmake"),

@@ -78,22 +78,6 @@ def mode_bigline(s):
         sent += len(part)
 
 
-def mode_dripbytes(s):
-    interval = s.server.opts.get("interval", 0.005)
-    s.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    for i in range(len(data := s.reply())):
-        if s.server.stopping.wait(interval):
-            return
-        s.send(data[i:i + 1])
-
-
-def mode_never(s):
-    # Sends its lines (perhaps none), then nothing, never closing; it reads on,
-    # so the session ends when the client closes its end.
-    s.send(s.reply())
-    s.drain(s.server.lifetime)
-
-
 def byquery_reply(query):
     """What mode_byquery sends for a query, and the error line the pane then shows."""
     reply = b"".join(b"%s line %d\r\n" % (query, i) for i in range(6))
@@ -133,7 +117,7 @@ def mode_flood(s):
         n += 1000
 
 
-EXTRA_MODES = {"burstreset": mode_burstreset, "flood": mode_flood, "bigline": mode_bigline, "dripbytes": mode_dripbytes, "never": mode_never,
+EXTRA_MODES = {"burstreset": mode_burstreset, "flood": mode_flood, "bigline": mode_bigline,
                "byquery": mode_byquery}
 
 

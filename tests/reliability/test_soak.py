@@ -3,7 +3,9 @@ reset and refused, mixed), each typed with Enter into the query box. Every
 lookup ends with exactly its transcript, the history holds every query that
 reached a server, and the process's handles, GDI objects, windows and memory
 stay flat.
-The figures go to the artifacts folder as soak.json."""
+The figures go to the artifacts folder as soak.json.
+And 200 lookups started and stopped with Esc against a server that never
+closes: the handles are as before them."""
 import json
 import os
 import subprocess
@@ -15,6 +17,9 @@ from rig import (CLEAR, CONNECTING, LOOKING, REFUSED_LINE, ReliabilityCase, Serv
                  shown, transcript)
 
 LOOKUPS = int(os.environ.get("MORVANE_SOAK_LOOKUPS", "1000"))
+STOP_CYCLES = int(os.environ.get("MORVANE_STOP_CYCLES", "200"))
+STOP_WARM_UP = 5  # the first lookup loads the socket library
+STOPPED = "-Lookup stopped.-"
 CHECK_EVERY = 50  # the pane is compared and cleared this often
 KINDS = "nernxnen"  # x: refused (the port is closed for that lookup)
 
@@ -100,6 +105,53 @@ class Soak(ReliabilityCase):
             self.assertLessEqual(last["rss_kb"], warm["rss_kb"] + 4096, f"{warm} -> {last}")
         self.app.close_window()
         self.assertEqual(self.app.wait_exit(), 0)
+
+
+class StopSoak(ReliabilityCase):
+    HELD = "held open"
+
+    def cycle(self, query):
+        # The stopped query stays in the box: replace it, Enter, Esc once the
+        # reply has begun.
+        subprocess.run(["xdotool", "key", "--delay", "4", "End", "shift+Home", "BackSpace",
+                        "type", "--delay", "4", query], check=True, timeout=30)
+        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=30)
+        wait_for(lambda: self.app.pane_last_line() == self.HELD, 20, f"{query} to connect")
+        subprocess.run(["xdotool", "key", "Escape"], check=True, timeout=30)
+        wait_for(lambda: self.app.pane_last_line() == STOPPED and self.app.combo()["enabled"], 20,
+                 f"{query} to stop")
+
+    def test_start_and_stop_cycles_leave_the_handles_as_they_were(self):
+        server = self.serve(Server(mode="never", lines=[self.HELD], lifetime=3600))
+        self.app.click("QueryItem", x=20)
+        queries = [f"s{i:04d}" for i in range(STOP_WARM_UP + STOP_CYCLES)]
+        for query in queries[:STOP_WARM_UP]:
+            self.cycle(query)
+        self.app.wait_idle()
+        before = self.counters()
+        started = time.monotonic()
+        for query in queries[STOP_WARM_UP:]:
+            self.cycle(query)
+        self.app.wait_idle()
+        after = self.counters()
+        figures = {"cycles": STOP_CYCLES, "seconds": round(time.monotonic() - started, 1),
+                   "before": before, "after": after}
+        print(figures)
+        os.makedirs(self.artifacts, exist_ok=True)
+        with open(os.path.join(self.artifacts, "stop-soak.json"), "w") as f:
+            json.dump(figures, f, indent=1)
+
+        # Every connection was closed by the program and got just its query.
+        received = server.received(len(queries), timeout=30)
+        self.assertEqual(received, [q.encode() + b"\r\n" for q in queries])
+        # Nothing of a stopped connection came after its stop line.
+        self.assertEqual(self.pane_bytes(), shown(
+            [l.encode() for q in queries for l in (LOOKING, CONNECTING, f"Looking up: {q}", " ",
+                                                     self.HELD, " ", STOPPED)]))
+        self.assertEqual(self.app.combo()["items"], [])
+        for key in ("handles", "windows", "gdi"):
+            self.assertGreater(before[key], 0, f"{key} not measured: {before}")
+            self.assertEqual(after[key], before[key], f"{key}: {before} -> {after}")
 
 
 if __name__ == "__main__":

@@ -116,7 +116,7 @@ TEST_F(ClassLayer, ZOrderFollowsTabOrderNotCreationOrder) {
 }
 
 TEST_F(ClassLayer, BottomAlignedPanelKeepsToTheBottomEdge) {
-    ASSERT_EQ(form->ClientHeight(), form->Scale(200));
+    ASSERT_EQ(form->ClientHeight(), form->ScaleY(200));
     form->Panel1->SetHeight(50);
     EXPECT_EQ(form->Panel1->Top(), form->ClientHeight() - 50);
     RECT r;

@@ -1,5 +1,6 @@
 // Handlers that do awkward things: run a modal loop, throw, close the connection.
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -76,6 +77,53 @@ TEST_F(Lookup, ClosingFromAHandlerEndsAllNotifications) {
         EXPECT_EQ((Events{"connected 0 OK", "data a 1"}), log.events) << "round " << round;
         EXPECT_FALSE(port.Connected());
     }
+}
+
+// The user's stop: the piece still held comes first, then nothing; the server
+// sees an orderly end, and what it sends afterwards reaches nobody.
+TEST_F(Lookup, CloseDeliversTheHeldPieceAndThenNothing) {
+    std::atomic<bool> partSent{false};
+    std::atomic<int> endSeen{1}; // recv's result once the client has gone: 0 orderly
+    LoopbackServer server([&](SOCKET client) {
+        readLine(client);
+        sendAll(client, "a\nbc");
+        partSent = true;
+        const DWORD waitMs = 10000; // a client that never closes fails the test, not hangs it
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&waitMs),
+                   sizeof waitMs);
+        char c;
+        endSeen = recv(client, &c, 1, 0);
+        send(client, "d\n", 2, 0);
+    });
+    port.SetRemotePort(server.port());
+    port.SetConnected(true);
+    ASSERT_TRUE(pumpUntil([&] { return partSent && log.events.size() >= 2; }));
+    pumpFor(200); // "bc" is read and held by now
+    port.Close();
+    EXPECT_FALSE(port.Connected());
+    ASSERT_TRUE(pumpUntil([&] { return endSeen != 1; }));
+    EXPECT_EQ(0, endSeen.load());
+    pumpFor(300);
+    EXPECT_EQ((Events{"connected 0 OK", "data a 1", "data bc 0"}), log.events);
+    port.Close(); // closed already: nothing
+    EXPECT_EQ(3u, log.events.size());
+}
+
+// A handler may stop in the middle of a line that came in two chunks: the
+// splitter is handing out that very line then, and must not hand it out again.
+TEST_F(Lookup, CloseFromAHandlerGivesNoPieceTwice) {
+    LoopbackServer server([](SOCKET client) { serveInBursts(client, {"ab", "c\nd\n"}); });
+    auto record = port.OnDataIn;
+    port.OnDataIn = [&](ui::TObject* sender, const std::string& text, bool eol) {
+        record(sender, text, eol);
+        port.Close();
+    };
+    port.SetRemotePort(server.port());
+    port.SetConnected(true);
+    ASSERT_TRUE(pumpUntil([&] { return log.events.size() >= 2; }));
+    pumpFor(300);
+    EXPECT_EQ((Events{"connected 0 OK", "data abc 1"}), log.events);
+    EXPECT_FALSE(port.Connected());
 }
 
 // Events of a closed connection still sit in the message queue, and the next

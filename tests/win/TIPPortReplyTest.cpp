@@ -148,5 +148,43 @@ TEST_F(Lookup, LingerChoosesOrderlyOrAbortiveClose) {
     }
 }
 
+// A query bigger than the send buffers, to a peer that reads only later: the
+// call returns at once with the rest left to go, and the peer gets every byte.
+TEST_F(Lookup, LongQueryToAPeerNotReadingYetGoesOnLater) {
+    const std::string query = std::string(8 << 20, 'q') + "\r\n";
+    std::atomic<bool> mayRead{false};
+    std::atomic<std::size_t> received{0};
+    std::atomic<bool> intact{true};
+    LoopbackServer server([&](SOCKET client) {
+        while (!mayRead)
+            Sleep(5);
+        std::vector<char> buf(1 << 16);
+        while (received < query.size()) {
+            const int n = recv(client, buf.data(), static_cast<int>(buf.size()), 0);
+            if (n <= 0) break;
+            for (int k = 0; k < n; ++k)
+                if (buf[k] != query[received + k]) intact = false;
+            received += static_cast<std::size_t>(n);
+        }
+        sendAll(client, "ok\n");
+    });
+    bool sentWithoutWaiting = false;
+    port.OnConnected = [&](ui::TObject*, int code, const std::string&) {
+        ASSERT_EQ(0, code);
+        const DWORD start = GetTickCount();
+        port.SetDataToSend(query);
+        // Waiting here for the peer would take as long as the peer waits: forever.
+        sentWithoutWaiting = GetTickCount() - start < 2000;
+        mayRead = true;
+    };
+    port.SetRemotePort(server.port());
+    port.SetConnected(true);
+    ASSERT_TRUE(log.waitFinished(60000)) << "the lookup did not end";
+    EXPECT_TRUE(sentWithoutWaiting);
+    EXPECT_EQ(query.size(), received.load());
+    EXPECT_TRUE(intact.load());
+    EXPECT_EQ((Events{data("ok", true), "disconnected 0 OK"}), log.events);
+}
+
 } // namespace
 } // namespace testing_net

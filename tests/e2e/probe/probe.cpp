@@ -460,6 +460,9 @@ std::string dispatch(const std::vector<std::string>& a) {
                "}";
     if (cmd == "focus") return cmdFocus(toHwnd(arg(1)));
     if (cmd == "combo") return cmdCombo(toHwnd(arg(1)));
+    if (cmd == "itemheight") // of a combo box's list items
+        return "{\"height\":" +
+               std::to_string(sendTimeout(toHwnd(arg(1)), CB_GETITEMHEIGHT, 0, 0)) + "}";
     if (cmd == "clientrect") return cmdClientRect(toHwnd(arg(1)));
     if (cmd == "pid") return cmdPid(toHwnd(arg(1)));
     if (cmd == "gui") return cmdGui(std::strtoul(arg(1).c_str(), nullptr, 0));
@@ -475,6 +478,10 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "scrollinfo") return cmdScrollInfo(toHwnd(arg(1)), arg(2));
     if (cmd == "menu") return cmdMenu();
     if (cmd == "lastline") return askHook(toHwnd(arg(1)), probehook::What::lastLine, 0);
+    if (cmd == "textextent") return askHook(toHwnd(arg(1)), probehook::What::textExtent, 0);
+    if (cmd == "close") // as the system menu's Close does, for a window no key can reach
+        return std::string("{\"ok\":") +
+               (PostMessageA(toHwnd(arg(1)), WM_SYSCOMMAND, SC_CLOSE, 0) ? "true" : "false") + "}";
     return "{\"error\":" + jsonString("unknown command " + cmd) + "}";
 }
 

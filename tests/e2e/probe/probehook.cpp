@@ -74,6 +74,28 @@ void answerLastLine(probehook::Shared& shared) {
     std::strcat(out, "}");
 }
 
+// A window's text measured in the font it draws with (a font handle means
+// nothing outside its process). A window of our own that does not answer
+// WM_GETFONT draws with its children's font.
+void answerTextExtent(probehook::Shared& shared) {
+    auto font = reinterpret_cast<HFONT>(SendMessageA(shared.hwnd, WM_GETFONT, 0, 0));
+    if (HWND child = GetWindow(shared.hwnd, GW_CHILD); !font && child)
+        font = reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0));
+    char text[1024] = {};
+    const int length = GetWindowTextA(shared.hwnd, text, sizeof text);
+    HDC dc = GetDC(shared.hwnd);
+    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text, length, &size);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(shared.hwnd, dc);
+    std::snprintf(shared.reply, sizeof shared.reply,
+                  "{\"width\":%ld,\"height\":%ld,\"font\":%s,\"check\":%d}", size.cx, tm.tmHeight,
+                  font ? "true" : "false", GetSystemMetrics(SM_CXMENUCHECK));
+}
+
 } // namespace
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK probeCallWndProc(int code, WPARAM wp, LPARAM lp) {
@@ -92,6 +114,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK probeCallWndProc(int code, WPA
                 answerMenu(*shared);
             else if (shared->what == probehook::What::lastLine)
                 answerLastLine(*shared);
+            else if (shared->what == probehook::What::textExtent)
+                answerTextExtent(*shared);
             UnmapViewOfFile(shared);
         }
         if (mapping) CloseHandle(mapping);

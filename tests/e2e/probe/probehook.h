@@ -8,7 +8,7 @@ constexpr const char* mappingName = "MorvaneProbeHook";
 constexpr const char* messageName = "MorvaneProbeHookRequest";
 constexpr const char* procName = "probeCallWndProc@12";
 
-enum class What : int { none, scrollInfo, menu, lastLine };
+enum class What : int { none, scrollInfo, menu, lastLine, textExtent };
 
 struct Shared {
     What what;
