@@ -53,9 +53,10 @@ class PlantedDlls(E2ETestCase):
 
     def cancel_dialog(self, what):
         box = wait_for(lambda: self.app.message_boxes() and self.app.message_boxes()[0], 15, what)
+        # A library that failed to load shows the error report instead.
+        self.assertNotEqual(box["caption"], "Morvane", f"an error report, not {what}: {box}")
         self.app.key("Escape")
         wait_for(lambda: not self.app.message_boxes(), 10, f"{what} to close")
-        return box
 
     def test_lookup_dialogs_and_about_box_load_no_planted_dll(self):
         app = self.app
@@ -71,8 +72,7 @@ class PlantedDlls(E2ETestCase):
         app.click("SpeedButton1")
         self.cancel_dialog("the font dialog")
         self.menu(PRINT)
-        printing = self.cancel_dialog("the print dialog")
-        self.assertNotEqual(printing["caption"], "Morvane", "an error report, not the print dialog")
+        self.cancel_dialog("the print dialog")
         app.click("SpeedButton2")
         about = self.probe.find(ABOUT_CLASS, ABOUT_CAPTION)
         shown = lambda: self.probe.call("clientrect", about)["visible"]  # noqa: E731
