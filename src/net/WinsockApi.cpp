@@ -1,6 +1,7 @@
 #include "net/WinsockApi.h"
 
 #include "net/TIPPort.h"
+#include "ui/SystemLibraries.h"
 
 namespace net {
 namespace {
@@ -35,7 +36,7 @@ bool resolveAll(HMODULE module, WinsockApi& api) {
 } // namespace
 
 std::unique_ptr<WinsockLibrary> WinsockLibrary::load() {
-    HMODULE module = LoadLibraryA("WSOCK32.DLL");
+    HMODULE module = ui::LoadSystemLibrary("WSOCK32.DLL");
     if (!module) return nullptr;
     std::unique_ptr<WinsockLibrary> library(new WinsockLibrary(module));
     if (!resolveAll(module, library->api_)) throw EIPPort(0, "Failure to get Winsock functions.");

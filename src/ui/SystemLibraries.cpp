@@ -1,14 +1,27 @@
 #include "SystemLibraries.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 namespace ui {
 namespace {
 
+// Looked up, not linked: SetDefaultDllDirectories (and the LOAD_LIBRARY_SEARCH_
+// flags with it) came with Windows 8 and an update for 7; SetDllDirectoryA
+// with XP SP1.
+FARPROC kernel32Function(const char* name) {
+    return GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), name);
+}
+
+bool hasSearchFlags() {
+    static const bool has = kernel32Function("SetDefaultDllDirectories") != nullptr;
+    return has;
+}
+
 class Library {
   public:
-    explicit Library(const char* name) : name_(name), module_(LoadLibraryA(name)) {
+    explicit Library(const char* name) : name_(name), module_(LoadSystemLibrary(name)) {
         if (!module_) throw std::runtime_error(std::string("Cannot load ") + name);
     }
     template <class F> void get(F& function, const char* symbol) const {
@@ -43,6 +56,28 @@ SpoolerFunctions loadSpooler() {
 }
 
 } // namespace
+
+void RestrictDllSearchToSystemFolder() {
+    if (auto setDefault = reinterpret_cast<BOOL(WINAPI*)(DWORD)>(
+            reinterpret_cast<void*>(kernel32Function("SetDefaultDllDirectories"))))
+        if (setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+    if (auto setDirectory = reinterpret_cast<BOOL(WINAPI*)(LPCSTR)>(
+            reinterpret_cast<void*>(kernel32Function("SetDllDirectoryA"))))
+        setDirectory("");
+}
+
+HMODULE LoadSystemLibrary(const char* name) {
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    size_t nameLength = std::strlen(name);
+    if (length == 0 || length + 1 + nameLength >= MAX_PATH) return nullptr;
+    path[length] = '\\';
+    std::memcpy(path + length + 1, name, nameLength + 1);
+    // With a full path the flag only steers where the DLL's own imports come from.
+    return LoadLibraryExA(path, nullptr,
+                          hasSearchFlags() ? LOAD_LIBRARY_SEARCH_SYSTEM32
+                                           : LOAD_WITH_ALTERED_SEARCH_PATH);
+}
 
 const CommonDialogFunctions& CommonDialogs() {
     static const CommonDialogFunctions functions = loadCommonDialogs();

@@ -10,6 +10,16 @@
 
 namespace ui {
 
+// Anything downloaded beside Morvane.exe, or lying in the current folder, must
+// never be loaded into it (DLL planting). First thing at start: the current and
+// the program's folder leave the DLL search where the system allows it
+// (SetDefaultDllDirectories); on older systems at least the current folder goes.
+void RestrictDllSearchToSystemFolder();
+
+// A system DLL by its full path in the system folder, its own dependencies
+// searched there too where the system knows how; nullptr when it cannot load.
+HMODULE LoadSystemLibrary(const char* name);
+
 struct CommonDialogFunctions {
     decltype(&::GetSaveFileNameA) GetSaveFileNameA;
     decltype(&::PrintDlgA) PrintDlgA;

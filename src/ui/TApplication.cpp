@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "Dispatch.h"
+#include "SystemLibraries.h"
 
 namespace ui {
 
@@ -27,7 +28,7 @@ void TApplication::InitializeThemedControlsOnXp() {
     // Loaded here rather than linked, so other systems do not pay for it.
     // GetTickCount64 came with Vista: its presence says this is not XP.
     if (GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), "GetTickCount64")) return;
-    if (HMODULE comctl = LoadLibraryA("COMCTL32.DLL"))
+    if (HMODULE comctl = LoadSystemLibrary("COMCTL32.DLL"))
         if (auto init = reinterpret_cast<void(WINAPI*)()>(
                 reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControls"))))
             init();

@@ -8,6 +8,7 @@ namespace ui {
 
 TSpeedButton::~TSpeedButton() {
     if (glyph_) DeleteObject(glyph_);
+    if (mask_) DeleteObject(mask_);
 }
 
 void TSpeedButton::Load(const core::LayoutSection& section, TForm& owner) {
@@ -23,8 +24,52 @@ void TSpeedButton::CreateHandle() {
     if (!glyphName_.empty())
         glyph_ = static_cast<HBITMAP>(
             LoadImageA(instance, glyphName_.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (glyph_) makeTransparent();
     Attach(CreateWindowExA(0, ClassName, "", baseStyle(), left_, top_, width_, height_,
                            parentHandle(), reinterpret_cast<HMENU>(INT_PTR(id_)), instance, this));
+}
+
+// TransparentBlt would need MSIMG32.DLL, which is no KnownDLL and could be
+// planted beside the exe. Instead, once: the glyph copied to a bitmap of the
+// screen's kind (its raster operations then work on colours, not on palette
+// indices), a mask of its olive pixels, and those pixels made black. Painting
+// is then two plain blits.
+void TSpeedButton::makeTransparent() {
+    BITMAP bm{};
+    GetObjectA(glyph_, sizeof bm, &bm);
+    int w = bm.bmWidth, h = bm.bmHeight;
+    HDC screen = GetDC(nullptr);
+    HBITMAP colour = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
+    if (!colour || !mask) {
+        if (colour) DeleteObject(colour);
+        if (mask) DeleteObject(mask);
+        DeleteObject(glyph_);
+        glyph_ = nullptr;
+        return;
+    }
+    HDC source = CreateCompatibleDC(nullptr), copy = CreateCompatibleDC(nullptr),
+        bits = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldSource = SelectObject(source, glyph_), oldCopy = SelectObject(copy, colour),
+            oldBits = SelectObject(bits, mask);
+    BitBlt(copy, 0, 0, w, h, source, 0, 0, SRCCOPY);
+    // Colour to monochrome: the source's background colour becomes white.
+    SetBkColor(copy, TransparentColor);
+    BitBlt(bits, 0, 0, w, h, copy, 0, 0, SRCCOPY);
+    // Monochrome to colour: white takes the background colour, black the text colour.
+    SetBkColor(copy, RGB(0, 0, 0));
+    SetTextColor(copy, RGB(255, 255, 255));
+    BitBlt(copy, 0, 0, w, h, bits, 0, 0, SRCAND);
+    SelectObject(source, oldSource);
+    SelectObject(copy, oldCopy);
+    SelectObject(bits, oldBits);
+    DeleteDC(source);
+    DeleteDC(copy);
+    DeleteDC(bits);
+    DeleteObject(glyph_);
+    glyph_ = colour;
+    mask_ = mask;
 }
 
 void TSpeedButton::paint(HDC dc) {
@@ -39,8 +84,15 @@ void TSpeedButton::paint(HDC dc) {
     int shift = pressed_ ? 1 : 0; // the glyph sinks with the button
     int x = (r.right - w) / 2 + shift, y = (r.bottom - h) / 2 + shift;
     HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, glyph_);
-    TransparentBlt(dc, x, y, w, h, memory, image * w, 0, w, h, TransparentColor);
+    HGDIOBJ old = SelectObject(memory, mask_);
+    // Black where the glyph goes, the face kept where it was olive; then the glyph
+    // ORed into the black.
+    COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255)), oldText = SetTextColor(dc, RGB(0, 0, 0));
+    BitBlt(dc, x, y, w, h, memory, image * w, 0, SRCAND);
+    SelectObject(memory, glyph_);
+    BitBlt(dc, x, y, w, h, memory, image * w, 0, SRCPAINT);
+    SetBkColor(dc, oldBack);
+    SetTextColor(dc, oldText);
     SelectObject(memory, old);
     DeleteDC(memory);
 }

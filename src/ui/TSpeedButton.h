@@ -24,14 +24,16 @@ class TSpeedButton : public TControl {
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    void makeTransparent();
     void paint(HDC dc);
     void setPressed(bool pressed);
     bool pointInside(LPARAM lParam) const;
 
     std::string glyphName_;
     int numGlyphs_ = 1;
-    HBITMAP glyph_ = nullptr;
-    bool tracking_ = false; // the mouse went down on the button and is captured
+    HBITMAP glyph_ = nullptr; // the olive turned black, once mask_ is made
+    HBITMAP mask_ = nullptr;  // monochrome: white where the glyph was olive
+    bool tracking_ = false;   // the mouse went down on the button and is captured
     bool pressed_ = false;
 };
 

@@ -1,0 +1,92 @@
+"""Morvane.exe unpacked into Downloads, beside planted DLLs (planting.py), and
+started from there: the current folder is Downloads, the exe sits in the
+unpacked folder below it, and both hold a marker under every name. A lookup,
+Save As, the Font and Print dialogs and the About box, each opened and
+cancelled: everything works and no planted DLL was loaded.
+
+Runs in tests/fixtures/sandbox.sh under tests/print/with-cups.sh, so that
+Print shows its dialog. Environment: MORVANE_EXE, MORVANE_PROBE, MORVANE_MARKER."""
+import os
+import shutil
+import time
+import unittest
+
+from harness import ABOUT_CAPTION, ABOUT_CLASS, END, E2ETestCase, Morvane, env_path, wait_for
+from planting import BESIDE_EXE, NAMES, downloads, markers, overrides, plant
+from whoisd import Server
+
+REPLY = ["Domain Name: SMITH.EXAMPLE", "Registrar: Example"]
+PRINT, SAVE_AS = 1, 2
+OK_BUTTON = 205  # the About box's
+
+
+class PlantedDlls(E2ETestCase):
+    def start_app(self):
+        self.downloads = downloads()
+        self.unpacked = os.path.join(self.downloads, "Morvane-1.0.0")
+        plant(env_path("MORVANE_MARKER"), self.downloads, NAMES)
+        plant(env_path("MORVANE_MARKER"), self.unpacked, BESIDE_EXE)
+        exe = os.path.join(self.unpacked, "Morvane.exe")
+        shutil.copyfile(env_path("MORVANE_EXE"), exe)
+        # Only Morvane's process prefers native DLLs and starts in Downloads;
+        # the probe already runs.
+        saved_env, saved_cwd = os.environ.get("WINEDLLOVERRIDES"), os.getcwd()
+        os.environ["WINEDLLOVERRIDES"] = overrides()
+        os.chdir(self.downloads)
+        try:
+            os.makedirs(self.artifacts, exist_ok=True)
+            app = Morvane(self.probe, exe=exe,
+                          log_path=os.path.join(self.artifacts, self._shot_prefix() + "wine.log"))
+        finally:
+            os.chdir(saved_cwd)
+            if saved_env is None:
+                del os.environ["WINEDLLOVERRIDES"]
+            else:
+                os.environ["WINEDLLOVERRIDES"] = saved_env
+        self.addCleanup(app.kill)
+        return app
+
+    def menu(self, item):
+        self.app.click("OutputWindow", button=3)
+        time.sleep(0.3)
+        self.app.key(*["Down"] * (item + 1), "Return")
+
+    def cancel_dialog(self, what):
+        box = wait_for(lambda: self.app.message_boxes() and self.app.message_boxes()[0], 15, what)
+        # A library that failed to load shows the error report instead.
+        self.assertNotEqual(box["caption"], "Morvane", f"an error report, not {what}: {box}")
+        self.app.key("Escape")
+        wait_for(lambda: not self.app.message_boxes(), 10, f"{what} to close")
+
+    def test_lookup_dialogs_and_about_box_load_no_planted_dll(self):
+        app = self.app
+        server = self.serve(Server(lines=REPLY))
+        lines = app.lookup("smith")
+        self.assertEqual(lines[-1], END)
+        for line in REPLY:
+            self.assertIn(line, lines)
+        self.assertEqual(server.sessions[0].received, b"smith\r\n")
+
+        self.menu(SAVE_AS)
+        self.cancel_dialog("the save dialog")
+        app.click("SpeedButton1")
+        self.cancel_dialog("the font dialog")
+        self.menu(PRINT)
+        self.cancel_dialog("the print dialog")
+        app.click("SpeedButton2")
+        about = self.probe.find(ABOUT_CLASS, ABOUT_CAPTION)
+        shown = lambda: self.probe.call("clientrect", about)["visible"]  # noqa: E731
+        wait_for(shown, 10, "the About box")
+        ok = next(w["hwnd"] for w in self.probe.call("tree", about)["windows"] if w["id"] == OK_BUTTON)
+        app.click_window(ok)
+        wait_for(lambda: not shown(), 10, "the About box to close")
+
+        self.assertTrue(app.alive())
+        self.assertEqual(app.pane_lines(), lines, "the pane changed")
+        app.close_window()
+        self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(markers(self.downloads, self.unpacked), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
