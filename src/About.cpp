@@ -1,7 +1,5 @@
 #include "About.h"
 
-#include "ui/Dispatch.h"
-
 TAboutBox* AboutBox = nullptr;
 
 TAboutBox::TAboutBox() : TForm(LayoutResource("ABOUT_LAYOUT"), "AboutBox") {
@@ -12,7 +10,7 @@ TAboutBox::TAboutBox() : TForm(LayoutResource("ABOUT_LAYOUT"), "AboutBox") {
     OKButton = Add<ui::TButton>("OKButton");
     Label1 = Add<ui::TLabel>("Label1");
     FinishLayout();
-    OKButton->OnClick = [this](TObject* s) { ui::guarded([&] { OKButtonClick(s); }); };
+    OKButton->OnClick = [this](TObject* s) { OKButtonClick(s); };
 }
 
 void TAboutBox::OKButtonClick(TObject*) {

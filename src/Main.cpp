@@ -2,7 +2,6 @@
 
 #include "About.h"
 #include "core/text.h"
-#include "ui/Dispatch.h"
 #include "ui/Printer.h"
 #include "ui/TApplication.h"
 #include "ui/TextFile.h"
@@ -45,27 +44,25 @@ TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
 }
 
 void TInterForm::wireEvents() {
-    // Every handler runs guarded: an error it does not catch goes to the
-    // standard error report and the program goes on.
     OnResize = [this](TObject* s) { FormResize(s); };
     QueryItem->OnKeyPress = [this](TObject* s, char& k) { QueryItemKeyPress(s, k); };
     IPPort1->OnConnected = [this](TObject* s, int code, const std::string& d) {
-        ui::guarded([&] { IPPort1Connected(s, code, d); });
+        IPPort1Connected(s, code, d);
     };
     IPPort1->OnDataIn = [this](TObject* s, const std::string& text, bool eol) {
-        ui::guarded([&] { IPPort1DataIn(s, text, eol); });
+        IPPort1DataIn(s, text, eol);
     };
     IPPort1->OnDisconnected = [this](TObject* s, int code, const std::string& d) {
-        ui::guarded([&] { IPPort1Disconnected(s, code, d); });
+        IPPort1Disconnected(s, code, d);
     };
     IPPort1->OnError = [this](TObject* s, int code, const std::string& d) {
-        ui::guarded([&] { IPPort1Error(s, code, d); });
+        IPPort1Error(s, code, d);
     };
-    Clear1->OnClick = [this](TObject* s) { ui::guarded([&] { Clear1Click(s); }); };
-    Print1->OnClick = [this](TObject* s) { ui::guarded([&] { Print1Click(s); }); };
-    SaveAs1->OnClick = [this](TObject* s) { ui::guarded([&] { SaveAs1Click(s); }); };
-    SpeedButton1->OnClick = [this](TObject* s) { ui::guarded([&] { SpeedButton1Click(s); }); };
-    SpeedButton2->OnClick = [this](TObject* s) { ui::guarded([&] { SpeedButton2Click(s); }); };
+    Clear1->OnClick = [this](TObject* s) { Clear1Click(s); };
+    Print1->OnClick = [this](TObject* s) { Print1Click(s); };
+    SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
 }
 
 void TInterForm::FormResize(TObject*) {

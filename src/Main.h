@@ -14,7 +14,7 @@
 #include "ui/TRadioGroup.h"
 #include "ui/TSpeedButton.h"
 
-using ui::TObject;
+using win::TObject;
 
 class TInterForm : public ui::TForm {
   public:

@@ -3,13 +3,13 @@
 
 #include "About.h"
 #include "Main.h"
-#include "ui/Dispatch.h"
 #include "ui/TApplication.h"
+#include "win/Dispatch.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ui::Application.Initialize();
     bool created = false;
-    ui::guarded([&] {
+    win::guarded([&] {
         ui::Application.CreateForm(InterForm);
         ui::Application.CreateForm(AboutBox);
         created = true;

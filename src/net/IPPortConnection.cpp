@@ -37,7 +37,7 @@ void TIPPort::Impl::open() {
                            sizeof on);
         }
         // Makes the socket non-blocking; events go to the hidden window.
-        if (api.WSAAsyncSelect(s.get(), window.handle(), SocketWindow::kSocketMessage,
+        if (api.WSAAsyncSelect(s.get(), window.Handle(), SocketWindow::SocketMessage,
                                FD_CONNECT | FD_READ | FD_CLOSE) == SOCKET_ERROR)
             throwLastError();
         sockaddr_in to{};

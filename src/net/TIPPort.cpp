@@ -8,9 +8,6 @@
 
 namespace net {
 
-EIPPort::EIPPort(int code, const std::string& text)
-    : std::runtime_error(std::to_string(code) + ": " + text), code_(code), text_(text) {}
-
 TIPPort::Impl::Impl(TIPPort& owner)
     : owner(owner), window([this](WPARAM s, LPARAM e) { onSocketMessage(s, e); }) {}
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "TFont.h"
-#include "TObject.h"
+#include "ui/TComponent.h"
+#include "ui/TFont.h"
 
 namespace ui {
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/line_store.h"
+#include "win/Handles.h"
 
 namespace ui {
 
@@ -35,8 +36,8 @@ class MemoView {
     void Append(std::string_view line);
     void Clear();
 
-    // Font is not owned: the caller keeps it alive while it is set.
-    void SetFont(HFONT font, COLORREF textColor);
+    // The view keeps its share of the font while it is set; null: DEFAULT_GUI_FONT.
+    void SetFont(win::SharedFont font, COLORREF textColor);
 
     // Called for a right click (screen point of the click) and for the keyboard's
     // context-menu key or Shift+F10 (a point near the caret), instead of any

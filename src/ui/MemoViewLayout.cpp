@@ -1,4 +1,4 @@
-#include "MemoViewLayout.h"
+#include "ui/MemoViewLayout.h"
 
 namespace ui::memo {
 

@@ -1,4 +1,4 @@
-#include "MemoViewText.h"
+#include "ui/MemoViewText.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TFont.h"
+#include "ui/TFont.h"
 
 // winspool.h names its SetPrinter function by a macro; ours is a member.
 #ifdef SetPrinter

@@ -2,7 +2,7 @@
 // A push button; the default one is pressed by Enter anywhere in its form.
 #include <functional>
 
-#include "TControl.h"
+#include "ui/TControl.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
-#include "TForm.h"
+#include "ui/TForm.h"
 
-#include "TApplication.h"
+#include "ui/TApplication.h"
 
 namespace ui {
 
@@ -52,16 +52,13 @@ TForm::~TForm() {
 void TForm::CreateHandle() {
     std::string className = section_.text("class", "TForm");
     // A dialog frame has no icon on its title bar.
-    RegisterOwnClass(className.c_str(), 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
-                     borderStyle_ != bsDialog);
+    RegisterOwnClass(className.c_str(), 0, borderStyle_ != bsDialog);
     RECT r{0, 0, clientWidth_, clientHeight_};
     AdjustWindowRectEx(&r, formStyle(borderStyle_), FALSE, formExStyle(borderStyle_));
     width_ = r.right - r.left;
     height_ = r.bottom - r.top;
-    HWND hwnd = CreateWindowExA(formExStyle(borderStyle_), className.c_str(), caption_.c_str(),
-                                formStyle(borderStyle_), 0, 0, width_, height_, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), this);
-    Attach(hwnd);
+    Attach(CreateOwnWindow(formExStyle(borderStyle_), className.c_str(), caption_.c_str(),
+                           formStyle(borderStyle_), RECT{0, 0, width_, height_}, nullptr, 0));
 }
 
 void TForm::FinishLayout() {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TWinControl.h"
 #include "core/layout_data.h"
+#include "ui/TWinControl.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A line of text on a form: a STATIC child, no word wrap, '&' shown as is.
-#include "TControl.h"
+#include "ui/TControl.h"
 
 namespace ui {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "MemoView.h"
-#include "TControl.h"
+#include "ui/MemoView.h"
+#include "ui/TControl.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A container (own window class "TPanel") with up to two one-pixel bevels,
 // outer then inner; its children sit inside them.
-#include "TWinControl.h"
+#include "ui/TWinControl.h"
 
 namespace ui {
 

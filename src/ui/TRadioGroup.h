@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TWinControl.h"
+#include "ui/TWinControl.h"
 
 namespace ui {
 

@@ -1,14 +1,10 @@
-#include "TSpeedButton.h"
+#include "ui/TSpeedButton.h"
 
 #include <windowsx.h>
 
-#include "TForm.h"
+#include "ui/TForm.h"
 
 namespace ui {
-
-TSpeedButton::~TSpeedButton() {
-    if (glyph_) DeleteObject(glyph_);
-}
 
 void TSpeedButton::Load(const core::LayoutSection& section, TForm& owner) {
     glyphName_ = section.text("glyph");
@@ -18,13 +14,11 @@ void TSpeedButton::Load(const core::LayoutSection& section, TForm& owner) {
 }
 
 void TSpeedButton::CreateHandle() {
-    RegisterOwnClass(ClassName, 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    RegisterOwnClass(ClassName);
     if (!glyphName_.empty())
-        glyph_ = static_cast<HBITMAP>(
-            LoadImageA(instance, glyphName_.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    Attach(CreateWindowExA(0, ClassName, "", baseStyle(), left_, top_, width_, height_,
-                           parentHandle(), reinterpret_cast<HMENU>(INT_PTR(id_)), instance, this));
+        glyph_.reset(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), glyphName_.c_str(),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    Attach(CreateOwnWindow(0, ClassName, "", baseStyle(), boundsRect(), parentHandle(), id_));
 }
 
 void TSpeedButton::paint(HDC dc) {
@@ -33,16 +27,14 @@ void TSpeedButton::paint(HDC dc) {
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
     if (!glyph_) return;
     BITMAP bm{};
-    GetObjectA(glyph_, sizeof bm, &bm);
+    GetObjectA(glyph_.get(), sizeof bm, &bm);
     int w = bm.bmWidth / numGlyphs_, h = bm.bmHeight;
     int image = (!enabled_ && numGlyphs_ > 1) ? 1 : 0;
     int shift = pressed_ ? 1 : 0; // the glyph sinks with the button
     int x = (r.right - w) / 2 + shift, y = (r.bottom - h) / 2 + shift;
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, glyph_);
-    TransparentBlt(dc, x, y, w, h, memory, image * w, 0, w, h, TransparentColor);
-    SelectObject(memory, old);
-    DeleteDC(memory);
+    win::DC memory(CreateCompatibleDC(dc));
+    win::Selected glyph(memory.get(), glyph_.get());
+    TransparentBlt(dc, x, y, w, h, memory.get(), image * w, 0, w, h, TransparentColor);
 }
 
 void TSpeedButton::setPressed(bool pressed) {
@@ -60,15 +52,9 @@ bool TSpeedButton::pointInside(LPARAM lParam) const {
 
 LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(handle_, &ps);
-        paint(dc);
-        EndPaint(handle_, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return win::Paint(handle_, [this](HDC dc, const RECT&) { paint(dc); });
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
         if (!enabled_) return 0;
         tracking_ = true;
         SetCapture(handle_);
@@ -97,7 +83,7 @@ LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(handle_, nullptr, TRUE);
         return 0;
     default:
-        return TControl::WndProc(msg, wParam, lParam);
+        return win::Window::WndProc(msg, wParam, lParam);
     }
 }
 

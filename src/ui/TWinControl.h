@@ -3,7 +3,7 @@
 // hands their notifications to their objects.
 #include <vector>
 
-#include "TControl.h"
+#include "ui/TControl.h"
 
 namespace ui {
 

@@ -468,13 +468,12 @@ TEST_F(MemoViewTest, SetFontChangesRowsAndWidths) {
     const SCROLLINFO before = scrollInfo(memo(), SB_HORZ);
     const int rowsBefore = rows();
     HFONT big = CreateFontA(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
-    win.view().SetFont(big, RGB(0, 0, 128));
+    win.view().SetFont(win::share(win::Font(big)), RGB(0, 0, 128));
     pump();
     EXPECT_LT(rows(), rowsBefore / 2);
     EXPECT_GT(scrollInfo(memo(), SB_HORZ).nMax, before.nMax * 2);
     EXPECT_EQ(firstVisible(memo()), 1001 - rows()); // still at the bottom
     win.view().SetFont(nullptr, GetSysColor(COLOR_WINDOWTEXT));
-    DeleteObject(big);
     pump();
     EXPECT_EQ(rows(), rowsBefore);
 }

@@ -102,7 +102,7 @@ TEST_F(Lookup, ResetDuringALongReply) {
     int next = 0;
     bool inOrder = true;
     bool cut = false; // the reset may fall inside a line: its start comes last, eol=false
-    port.OnDataIn = [&](ui::TObject*, const std::string& text, bool eol) {
+    port.OnDataIn = [&](win::TObject*, const std::string& text, bool eol) {
         const std::string line = std::to_string(next++) + " of a long reply";
         inOrder = inOrder && !cut && (eol ? text == line : line.compare(0, text.size(), text) == 0);
         cut = !eol;
