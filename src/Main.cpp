@@ -2,9 +2,9 @@
 
 #include "About.h"
 #include "core/text.h"
-#include "ui/Printer.h"
 #include "ui/TApplication.h"
-#include "ui/TextFile.h"
+#include "win/Printer.h"
+#include "win/TextFile.h"
 
 TInterForm* InterForm = nullptr;
 
@@ -145,9 +145,9 @@ void TInterForm::Clear1Click(TObject*) {
 
 void TInterForm::Print1Click(TObject*) {
     if (!PrintDialog1->Execute(Handle())) return;
-    ui::TPrinterText output(ui::Printer());
+    win::TPrinterText output(win::Printer());
     output.Open(ui::Application.Title());
-    ui::Printer().CanvasFont = OutputWindow->Font;
+    win::Printer().CanvasFont = OutputWindow->Font;
     // Lines that arrive while the job is printed are not part of it.
     const int count = OutputWindow->Lines.Count();
     for (int i = 0; i < count; ++i)
@@ -158,7 +158,7 @@ void TInterForm::Print1Click(TObject*) {
 void TInterForm::SaveAs1Click(TObject*) {
     SaveDialog1->FileName = "lookup.txt"; // offered every time, whatever was chosen before
     if (!SaveDialog1->Execute(Handle())) return;
-    ui::SaveLinesToFile(SaveDialog1->FileName, OutputWindow->Lines.Store());
+    win::SaveLinesToFile(SaveDialog1->FileName, OutputWindow->Lines.Store());
 }
 
 void TInterForm::SpeedButton1Click(TObject*) {

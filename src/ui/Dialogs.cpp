@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "ui/Printer.h"
 #include "win/Handles.h"
+#include "win/Printer.h"
 #include "win/SystemLibrary.h"
 
 // Loaded the first time a dialog is needed, not at start-up: linking it pulls
@@ -74,7 +74,7 @@ bool TSaveDialog::Execute(HWND owner) {
 }
 
 bool TPrintDialog::Execute(HWND owner) {
-    TPrinter& printer = Printer();
+    win::TPrinter& printer = win::Printer();
     printer.EnsurePrinter();
 
     PRINTDLGA pd{};
@@ -100,8 +100,8 @@ bool TPrintDialog::Execute(HWND owner) {
     if (!ok) {
         DWORD error = CommonDialogs().CommDlgExtendedError();
         if (error == PDERR_NODEFAULTPRN || error == PDERR_NODEVICES)
-            throw EPrinter("There is no default printer currently selected");
-        if (error != 0) throw EPrinter("Print dialog error " + std::to_string(error));
+            throw win::EPrinter("There is no default printer currently selected");
+        if (error != 0) throw win::EPrinter("Print dialog error " + std::to_string(error));
         return false;
     }
 
@@ -129,9 +129,9 @@ int CALLBACK faceSeen(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) 
 
 // An information context of the printer, so the dialog can list its fonts too.
 win::DC printerIc() {
-    const std::string name = Printer().PrinterName();
+    const std::string name = win::Printer().PrinterName();
     if (name.empty()) return win::DC();
-    std::vector<BYTE> dm = Printer().DevMode();
+    std::vector<BYTE> dm = win::Printer().DevMode();
     return win::DC(CreateICA("WINSPOOL", name.c_str(), nullptr,
                              dm.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(dm.data())));
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ui/TComponent.h"
-#include "ui/TFont.h"
+#include "win/TFont.h"
 
 namespace ui {
 
@@ -28,7 +28,7 @@ class TPrintDialog : public TObject {
 
 class TFontDialog : public TObject {
   public:
-    TFont Font; // in: the font shown; out: the font chosen
+    win::TFont Font; // in: the font shown; out: the font chosen
     // Screen and printer fonts, the effects group (underline, strike-out, colour),
     // no size limits.
     bool Execute(HWND owner);

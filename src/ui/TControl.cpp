@@ -9,10 +9,10 @@ namespace ui {
 namespace {
 unsigned parseStyle(const std::string& text) {
     unsigned style = 0;
-    if (text.find("bold") != std::string::npos) style |= fsBold;
-    if (text.find("italic") != std::string::npos) style |= fsItalic;
-    if (text.find("underline") != std::string::npos) style |= fsUnderline;
-    if (text.find("strikeout") != std::string::npos) style |= fsStrikeOut;
+    if (text.find("bold") != std::string::npos) style |= win::fsBold;
+    if (text.find("italic") != std::string::npos) style |= win::fsItalic;
+    if (text.find("underline") != std::string::npos) style |= win::fsUnderline;
+    if (text.find("strikeout") != std::string::npos) style |= win::fsStrikeOut;
     return style;
 }
 
@@ -66,7 +66,7 @@ void TControl::ApplyFont() {
     if (handle_) SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
 }
 
-void TControl::SetFont(const TFont& font) {
+void TControl::SetFont(const win::TFont& font) {
     Font = font;
     ApplyFont();
 }

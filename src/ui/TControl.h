@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ui/TComponent.h"
-#include "ui/TFont.h"
+#include "win/TFont.h"
 #include "win/Window.h"
 
 namespace ui {
@@ -38,8 +38,8 @@ class TControl : public TComponent, public win::Window {
     void SetVisible(bool value);
     int TabOrder() const { return tabOrder_; }
 
-    TFont Font; // from the parent unless the layout sets one of its own
-    void SetFont(const TFont& font);
+    win::TFont Font; // from the parent unless the layout sets one of its own
+    void SetFont(const win::TFont& font);
 
     // Reads id, parent, bounds, align, tabOrder, enabled, visible and font.*; the
     // bounds are scaled by the form. Then creates the window.

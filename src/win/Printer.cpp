@@ -1,4 +1,4 @@
-#include "ui/Printer.h"
+#include "win/Printer.h"
 
 #include <winspool.h>
 #undef SetPrinter // the Win32 function of that name is not used here
@@ -18,7 +18,7 @@
     X(ClosePrinter)                                                                                \
     X(DocumentPropertiesA)
 
-namespace ui {
+namespace win {
 
 namespace {
 
@@ -236,4 +236,4 @@ void TPrinterText::Close() {
     impl_->font.reset();
 }
 
-} // namespace ui
+} // namespace win

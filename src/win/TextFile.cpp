@@ -1,4 +1,4 @@
-#include "ui/TextFile.h"
+#include "win/TextFile.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include "core/saved_file.h"
 #include "win/Handles.h"
 
-namespace ui {
+namespace win {
 
 EInOutError::EInOutError(unsigned long code)
     : std::runtime_error(core::ioErrorMessage(code)), ErrorCode(code) {}
@@ -104,4 +104,4 @@ void SaveLinesToFile(const std::string& path, const core::LineStore& lines) {
     temp.replace(path);
 }
 
-} // namespace ui
+} // namespace win

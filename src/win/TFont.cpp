@@ -1,10 +1,10 @@
-#include "ui/TFont.h"
+#include "win/TFont.h"
 
 #include <cstring>
 
 #include "win/Handles.h"
 
-namespace ui {
+namespace win {
 
 namespace {
 int screenDpi() {
@@ -85,4 +85,4 @@ bool TFont::operator==(const TFont& o) const {
            Charset == o.Charset;
 }
 
-} // namespace ui
+} // namespace win

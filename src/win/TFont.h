@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-namespace ui {
+namespace win {
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
@@ -35,4 +35,4 @@ class TFont {
     mutable std::shared_ptr<Cache> cache_;
 };
 
-} // namespace ui
+} // namespace win
