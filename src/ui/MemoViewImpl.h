@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/pane_layout.h"
+#include "core/pane_text.h"
 #include "ui/MemoView.h"
-#include "ui/MemoViewLayout.h"
-#include "ui/MemoViewText.h"
 #include "win/Window.h"
 
 namespace ui {
 
 namespace memo {
+using namespace core::pane; // the portable layout and text rules (src/core)
 constexpr int leftMargin = 2;
 constexpr UINT_PTR autoScrollTimer = 1; // while a drag is held outside the window
 constexpr UINT_PTR barRedrawTimer = 2;  // redraws scroll bars whose redraw was put off
