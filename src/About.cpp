@@ -1,5 +1,7 @@
 #include "About.h"
 
+#include "morvane_version.h"
+
 TAboutBox* AboutBox = nullptr;
 
 TAboutBox::TAboutBox() : TForm(LayoutResource("ABOUT_LAYOUT"), "AboutBox") {
@@ -9,6 +11,7 @@ TAboutBox::TAboutBox() : TForm(LayoutResource("ABOUT_LAYOUT"), "AboutBox") {
     Copyright = Add<ui::TLabel>("Copyright");
     OKButton = Add<ui::TButton>("OKButton");
     Label1 = Add<ui::TLabel>("Label1");
+    Version->SetCaption("Version " MORVANE_VERSION_SHORT);
     FinishLayout();
     OKButton->OnClick = [this](TObject* s) { OKButtonClick(s); };
 }

@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include <memory>
+
 #include "About.h"
 #include "core/text.h"
 #include "ui/TApplication.h"

@@ -1,8 +1,6 @@
 #pragma once
 // The main window: the query row, the two radio groups, the font and About
 // buttons, and the output pane; the lookups run from its handlers.
-#include <memory>
-
 #include "net/TIPPort.h"
 #include "ui/Dialogs.h"
 #include "ui/TComboBox.h"

@@ -8,9 +8,9 @@ namespace net {
 namespace {
 
 // Large reads keep a long reply cheap: one recv and one splitter pass per 64 KB.
-constexpr std::size_t kReceiveChunk = 64 * 1024;
+constexpr std::size_t receiveChunk = 64 * 1024;
 // A query line fits any send buffer; a full one means a stalled peer, so wait briefly.
-constexpr long kSendWaitSeconds = 5;
+constexpr long sendWaitSeconds = 5;
 
 u_short networkPort(int port) {
     const auto p = static_cast<u_short>(port);
@@ -58,7 +58,7 @@ void TIPPort::Impl::open() {
     reading = true;
     splitter = std::make_shared<core::LineSplitter>(
         eol, static_cast<std::size_t>(std::max(1, maxLineLength)));
-    buffer.resize(kReceiveChunk);
+    buffer.resize(receiveChunk);
 }
 
 void TIPPort::Impl::close() {
@@ -86,7 +86,7 @@ void TIPPort::Impl::send(const std::string& text) {
         fd_set writable{};
         writable.fd_count = 1;
         writable.fd_array[0] = socket.get();
-        timeval wait{kSendWaitSeconds, 0};
+        timeval wait{sendWaitSeconds, 0};
         if (api.select(0, nullptr, &writable, nullptr, &wait) > 0)
             sent = api.send(socket.get(), text.data(), size, 0);
         else

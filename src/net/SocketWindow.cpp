@@ -4,12 +4,12 @@
 
 namespace net {
 namespace {
-constexpr const char* ClassName = "MorvaneIPPortWindow";
+constexpr const char* className = "MorvaneIPPortWindow";
 }
 
 SocketWindow::SocketWindow(Handler onSocketMessage) : onSocketMessage_(std::move(onSocketMessage)) {
-    RegisterOwnClass({ClassName, 0, nullptr, nullptr});
-    if (!CreateOwnWindow(0, ClassName, "", 0, RECT{}, HWND_MESSAGE, 0))
+    RegisterOwnClass({className, 0, nullptr, nullptr});
+    if (!CreateOwnWindow(0, className, "", 0, RECT{}, HWND_MESSAGE, 0))
         throw std::runtime_error("Cannot create the socket window.");
 }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/socket_errors.h"
 #include "net/IPPortImpl.h"
 
 namespace net {

@@ -274,10 +274,10 @@ MemoView::~MemoView() {
     if (HWND hwnd = impl_->Handle()) DestroyWindow(hwnd);
 }
 
-HWND MemoView::Create(HWND parent, int id, const RECT& bounds, DWORD extraStyle) {
+HWND MemoView::Create(HWND parent, int id, const RECT& bounds) {
     return impl_->create(parent, id, bounds,
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
-                             ES_MULTILINE | ES_READONLY | extraStyle);
+                             ES_MULTILINE | ES_READONLY);
 }
 
 HWND MemoView::Handle() const {

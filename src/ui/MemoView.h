@@ -26,8 +26,8 @@ class MemoView {
     MemoView& operator=(const MemoView&) = delete;
 
     // Creates the child window (WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
-    // WS_HSCROLL | ES_MULTILINE | ES_READONLY | extraStyle), with control id `id`.
-    HWND Create(HWND parent, int id, const RECT& bounds, DWORD extraStyle = 0);
+    // WS_HSCROLL | ES_MULTILINE | ES_READONLY), with control id `id`.
+    HWND Create(HWND parent, int id, const RECT& bounds);
     HWND Handle() const;
 
     // The line model; read it freely. Change it only through Append/Clear so the

@@ -38,7 +38,9 @@ struct MemoView::Impl : win::Window {
     win::SharedFont userFont;
     COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
     memo::Metrics metrics;
-    long long widest = 0; // widest line seen, in pixels; only ever grows until Clear
+    // Widest line seen, in pixels: grows with the lines, is rescaled (not
+    // re-measured) when the font changes, and is reset by Clear.
+    long long widest = 0;
     int clientWidth = 0;
     int clientHeight = 0;
     int caretPixels = memo::systemCaretWidth();

@@ -8,8 +8,6 @@ namespace ui {
 
 class TButton : public TControl {
   public:
-    std::string Caption() const { return caption_; }
-    bool Default() const { return default_; }
     std::function<void(TObject* Sender)> OnClick;
 
     void Load(const core::LayoutSection& section, TForm& owner) override;

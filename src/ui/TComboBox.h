@@ -28,8 +28,6 @@ class TComboBox : public TControl {
     TComboBox() : Items(*this) {}
 
     TComboItems Items;
-    int DropDownCount() const { return dropDownCount_; }
-    int ItemHeight() const { return itemHeight_; }
     std::string Text() const;
     void SetText(const std::string& text);
 

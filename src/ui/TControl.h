@@ -22,8 +22,6 @@ class TControl : public TComponent, public win::Window {
     TControl() = default;
     ~TControl() override; // leaves the parent; win::Window destroys the window
 
-    TWinControl* Parent() const { return parent_; }
-
     int Left() const { return left_; }
     int Top() const { return top_; }
     int Width() const { return width_; }
@@ -60,6 +58,7 @@ class TControl : public TComponent, public win::Window {
     virtual void CreateHandle() = 0;
     // Adopts a window just made: maps it to this object and gives it the font.
     void Attach(HWND hwnd);
+    // One of the layer's own classes (button-face background); withIcon for a form.
     static void RegisterOwnClass(const char* className, UINT classStyle = 0, bool withIcon = false);
     virtual void ApplyFont();
     HWND parentHandle() const;

@@ -76,10 +76,6 @@ TComponent* TForm::FindComponent(const std::string& name) const {
     return nullptr;
 }
 
-std::string TForm::Caption() const {
-    return caption_;
-}
-
 int TForm::ClientWidth() const {
     RECT r;
     return handle_ && GetClientRect(handle_, &r) ? r.right : clientWidth_;

@@ -22,10 +22,8 @@ class TForm : public TWinControl {
     static core::LayoutData LayoutResource(const char* resourceName);
     ~TForm() override;
 
-    std::string Caption() const;
     int ClientWidth() const;
     int ClientHeight() const;
-    TBorderStyle BorderStyle() const { return borderStyle_; }
 
     // Show makes the form visible and brings it to the front; Hide keeps it for
     // a later Show at the same place.

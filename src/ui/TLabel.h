@@ -6,7 +6,6 @@ namespace ui {
 
 class TLabel : public TControl {
   public:
-    std::string Caption() const { return caption_; }
     void SetCaption(const std::string& text);
     void Load(const core::LayoutSection& section, TForm& owner) override;
 

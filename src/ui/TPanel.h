@@ -11,8 +11,6 @@ class TPanel : public TWinControl {
   public:
     static constexpr const char* ClassName = "TPanel";
 
-    TBevel BevelOuter() const { return bevelOuter_; }
-    TBevel BevelInner() const { return bevelInner_; }
     void Load(const core::LayoutSection& section, TForm& owner) override;
 
   protected:

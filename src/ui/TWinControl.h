@@ -9,7 +9,6 @@ namespace ui {
 
 class TWinControl : public TControl {
   public:
-    const std::vector<TControl*>& Controls() const { return controls_; }
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     // Lays out the aligned children in the client area less ClientInset().

@@ -7,7 +7,7 @@
 
 namespace win {
 namespace {
-const char* const ObjectProp = "Morvane.Window";
+const char* const objectProp = "Morvane.Window";
 }
 
 Window::~Window() {
@@ -19,7 +19,7 @@ Window::~Window() {
 }
 
 Window* Window::FromHandle(HWND hwnd) {
-    return hwnd ? static_cast<Window*>(GetPropA(hwnd, ObjectProp)) : nullptr;
+    return hwnd ? static_cast<Window*>(GetPropA(hwnd, objectProp)) : nullptr;
 }
 
 void Window::RegisterOwnClass(const WindowClass& c) {
@@ -52,7 +52,7 @@ HWND Window::CreateOwnWindow(DWORD exStyle, const char* className, const char* t
 
 void Window::Attach(HWND hwnd) {
     handle_ = hwnd;
-    SetPropA(hwnd, ObjectProp, this);
+    SetPropA(hwnd, objectProp, this);
 }
 
 void Window::Subclass(HWND hwnd) {
@@ -65,7 +65,7 @@ void Window::Detach() {
     if (handle_ && IsWindow(handle_)) {
         if (original_)
             SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
-        RemovePropA(handle_, ObjectProp);
+        RemovePropA(handle_, objectProp);
     }
     original_ = nullptr;
     handle_ = nullptr;
