@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_window.h"
+#include "win/TFont.h"
 
 namespace {
 
@@ -476,6 +477,20 @@ TEST_F(MemoViewTest, SetFontChangesRowsAndWidths) {
     win.view().SetFont(nullptr, GetSysColor(COLOR_WINDOWTEXT));
     pump();
     EXPECT_EQ(rows(), rowsBefore);
+}
+
+// The pane holds a share of its font: the font value it came from may go first.
+TEST_F(MemoViewTest, KeepsItsFontAfterTheFontValueIsGone) {
+    {
+        win::TFont font;
+        font.Name = "Tahoma";
+        font.Height = -40;
+        win.view().SetFont(font.SharedHandle(), font.RealColor());
+    }
+    const auto font = reinterpret_cast<HFONT>(send(memo(), WM_GETFONT, 0));
+    LOGFONTA lf{};
+    ASSERT_EQ(GetObjectA(font, sizeof lf, &lf), static_cast<int>(sizeof lf));
+    EXPECT_STREQ(lf.lfFaceName, "Tahoma");
 }
 
 TEST_F(MemoViewTest, ClearResetsCaretSelectionAndView) {
