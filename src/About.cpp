@@ -1,6 +1,6 @@
 #include "About.h"
 
-#include "ui/Dispatch.h"
+#include "morvane_version.h"
 
 TAboutBox* AboutBox = nullptr;
 
@@ -11,8 +11,9 @@ TAboutBox::TAboutBox() : TForm(LayoutResource("ABOUT_LAYOUT"), "AboutBox") {
     Copyright = Add<ui::TLabel>("Copyright");
     OKButton = Add<ui::TButton>("OKButton");
     Label1 = Add<ui::TLabel>("Label1");
+    Version->SetCaption("Version " MORVANE_VERSION_SHORT);
     FinishLayout();
-    OKButton->OnClick = [this](TObject* s) { ui::guarded([&] { OKButtonClick(s); }); };
+    OKButton->OnClick = [this](TObject* s) { OKButtonClick(s); };
 }
 
 void TAboutBox::OKButtonClick(TObject*) {

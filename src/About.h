@@ -6,7 +6,7 @@
 #include "ui/TLabel.h"
 #include "ui/TPanel.h"
 
-using ui::TObject;
+using win::TObject;
 
 class TAboutBox : public ui::TForm {
   public:

@@ -1,11 +1,12 @@
 #include "Main.h"
 
+#include <memory>
+
 #include "About.h"
 #include "core/text.h"
-#include "ui/Dispatch.h"
-#include "ui/Printer.h"
 #include "ui/TApplication.h"
-#include "ui/TextFile.h"
+#include "win/Printer.h"
+#include "win/TextFile.h"
 
 TInterForm* InterForm = nullptr;
 
@@ -45,8 +46,6 @@ TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
 }
 
 void TInterForm::wireEvents() {
-    // Every handler runs guarded: an error it does not catch goes to the
-    // standard error report and the program goes on.
     OnResize = [this](TObject* s) { FormResize(s); };
     // Esc must reach the form wherever the focus is, and while the query box is
     // disabled the focus is often on no control at all.
@@ -54,22 +53,22 @@ void TInterForm::wireEvents() {
     OnKeyDown = [this](TObject* s, WORD& k) { FormKeyDown(s, k); };
     QueryItem->OnKeyPress = [this](TObject* s, char& k) { QueryItemKeyPress(s, k); };
     IPPort1->OnConnected = [this](TObject* s, int code, const std::string& d) {
-        ui::guarded([&] { IPPort1Connected(s, code, d); });
+        IPPort1Connected(s, code, d);
     };
     IPPort1->OnDataIn = [this](TObject* s, const std::string& text, bool eol) {
-        ui::guarded([&] { IPPort1DataIn(s, text, eol); });
+        IPPort1DataIn(s, text, eol);
     };
     IPPort1->OnDisconnected = [this](TObject* s, int code, const std::string& d) {
-        ui::guarded([&] { IPPort1Disconnected(s, code, d); });
+        IPPort1Disconnected(s, code, d);
     };
     IPPort1->OnError = [this](TObject* s, int code, const std::string& d) {
-        ui::guarded([&] { IPPort1Error(s, code, d); });
+        IPPort1Error(s, code, d);
     };
-    Clear1->OnClick = [this](TObject* s) { ui::guarded([&] { Clear1Click(s); }); };
-    Print1->OnClick = [this](TObject* s) { ui::guarded([&] { Print1Click(s); }); };
-    SaveAs1->OnClick = [this](TObject* s) { ui::guarded([&] { SaveAs1Click(s); }); };
-    SpeedButton1->OnClick = [this](TObject* s) { ui::guarded([&] { SpeedButton1Click(s); }); };
-    SpeedButton2->OnClick = [this](TObject* s) { ui::guarded([&] { SpeedButton2Click(s); }); };
+    Clear1->OnClick = [this](TObject* s) { Clear1Click(s); };
+    Print1->OnClick = [this](TObject* s) { Print1Click(s); };
+    SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
 }
 
 void TInterForm::FormResize(TObject*) {
@@ -169,9 +168,9 @@ void TInterForm::Clear1Click(TObject*) {
 
 void TInterForm::Print1Click(TObject*) {
     if (!PrintDialog1->Execute(Handle())) return;
-    ui::TPrinterText output(ui::Printer());
+    win::TPrinterText output(win::Printer());
     output.Open(ui::Application.Title());
-    ui::Printer().CanvasFont = OutputWindow->Font;
+    win::Printer().CanvasFont = OutputWindow->Font;
     // Lines that arrive while the job is printed are not part of it.
     const int count = OutputWindow->Lines.Count();
     for (int i = 0; i < count; ++i)
@@ -182,7 +181,7 @@ void TInterForm::Print1Click(TObject*) {
 void TInterForm::SaveAs1Click(TObject*) {
     SaveDialog1->FileName = "lookup.txt"; // offered every time, whatever was chosen before
     if (!SaveDialog1->Execute(Handle())) return;
-    ui::SaveLinesToFile(SaveDialog1->FileName, OutputWindow->Lines.Store());
+    win::SaveLinesToFile(SaveDialog1->FileName, OutputWindow->Lines.Store());
 }
 
 void TInterForm::SpeedButton1Click(TObject*) {

@@ -1,8 +1,6 @@
 #pragma once
 // The main window: the query row, the two radio groups, the font and About
 // buttons, and the output pane; the lookups run from its handlers.
-#include <memory>
-
 #include "net/TIPPort.h"
 #include "ui/Dialogs.h"
 #include "ui/TComboBox.h"
@@ -14,7 +12,7 @@
 #include "ui/TRadioGroup.h"
 #include "ui/TSpeedButton.h"
 
-using ui::TObject;
+using win::TObject;
 
 class TInterForm : public ui::TForm {
   public:

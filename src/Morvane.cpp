@@ -5,9 +5,9 @@
 
 #include "About.h"
 #include "Main.h"
-#include "ui/Dispatch.h"
-#include "ui/SystemLibraries.h"
 #include "ui/TApplication.h"
+#include "win/Dispatch.h"
+#include "win/SystemLibrary.h"
 
 // The load configuration's DependentLoadFlags: the DLLs that our static imports
 // pull in come from the system folder too, before WinMain runs (Windows 10 1607
@@ -25,10 +25,10 @@ static constexpr IMAGE_LOAD_CONFIG_DIRECTORY32 loadConfiguration() {
 extern "C" const IMAGE_LOAD_CONFIG_DIRECTORY32 _load_config_used = loadConfiguration();
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    ui::RestrictDllSearchToSystemFolder();
+    win::restrictDllSearchToSystemFolder();
     ui::Application.Initialize();
     bool created = false;
-    ui::guarded([&] {
+    win::guarded([&] {
         ui::Application.CreateForm(InterForm);
         ui::Application.CreateForm(AboutBox);
         created = true;

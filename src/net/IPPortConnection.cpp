@@ -8,7 +8,7 @@ namespace net {
 namespace {
 
 // Large reads keep a long reply cheap: one recv and one splitter pass per 64 KB.
-constexpr std::size_t kReceiveChunk = 64 * 1024;
+constexpr std::size_t receiveChunk = 64 * 1024;
 
 u_short networkPort(int port) {
     const auto p = static_cast<u_short>(port);
@@ -35,7 +35,7 @@ void TIPPort::Impl::open() {
                            sizeof on);
         }
         // Makes the socket non-blocking; events go to the hidden window.
-        if (api.WSAAsyncSelect(s.get(), window.handle(), SocketWindow::kSocketMessage,
+        if (api.WSAAsyncSelect(s.get(), window.Handle(), SocketWindow::SocketMessage,
                                FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR)
             throwLastError();
         sockaddr_in to{};
@@ -56,7 +56,7 @@ void TIPPort::Impl::open() {
     reading = true;
     splitter = std::make_shared<core::LineSplitter>(
         eol, static_cast<std::size_t>(std::max(1, maxLineLength)));
-    buffer.resize(kReceiveChunk);
+    buffer.resize(receiveChunk);
 }
 
 void TIPPort::Impl::close() {

@@ -10,7 +10,7 @@
 #include "net/SocketWindow.h"
 #include "net/TIPPort.h"
 #include "net/WinsockApi.h"
-#include "ui/Dispatch.h"
+#include "win/Dispatch.h"
 
 namespace net {
 
@@ -39,7 +39,7 @@ struct TIPPort::Impl {
     int resetError() const;
 
     template <class Event, class... Args> void notify(const Event& event, const Args&... args) {
-        if (event) ui::guarded([&] { event(&owner, args...); });
+        if (event) win::guarded([&] { event(&owner, args...); });
     }
 
     TIPPort& owner;

@@ -3,13 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/socket_errors.h"
 #include "net/IPPortImpl.h"
 
 namespace net {
-
-EIPPort::EIPPort(int code, const std::string& text)
-    : std::runtime_error(std::to_string(code) + ": " + text), code_(code), text_(text) {}
 
 TIPPort::Impl::Impl(TIPPort& owner)
     : owner(owner), window([this](WPARAM s, LPARAM e) { onSocketMessage(s, e); }) {}

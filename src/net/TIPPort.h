@@ -4,32 +4,20 @@
 // notification runs from the message loop, never inside another handler.
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "../ui/TObject.h"
+#include "net/EIPPort.h"
+#include "win/TObject.h"
 
 namespace net {
 
-// The component's exception: a code and a text; the message is "<code>: <text>".
-class EIPPort : public std::runtime_error {
-  public:
-    EIPPort(int code, const std::string& text);
-    int Code() const { return code_; }
-    const std::string& Text() const { return text_; }
-
-  private:
-    int code_;
-    std::string text_;
-};
-
 using TConnectEvent =
-    std::function<void(ui::TObject* Sender, int StatusCode, const std::string& Description)>;
-using TDataInEvent = std::function<void(ui::TObject* Sender, const std::string& Text, bool EOL)>;
+    std::function<void(win::TObject* Sender, int StatusCode, const std::string& Description)>;
+using TDataInEvent = std::function<void(win::TObject* Sender, const std::string& Text, bool EOL)>;
 using TErrorEvent =
-    std::function<void(ui::TObject* Sender, int ErrorCode, const std::string& Description)>;
+    std::function<void(win::TObject* Sender, int ErrorCode, const std::string& Description)>;
 
-class TIPPort : public ui::TObject {
+class TIPPort : public win::TObject {
   public:
     TIPPort();
     ~TIPPort() override;

@@ -8,26 +8,29 @@
 #include <memory>
 #include <utility>
 
+#include "win/Handles.h"
+#include "win/SystemLibrary.h"
+
 namespace net {
 
-// Every function the component uses, typed from the system prototypes so the
-// calling convention (WINAPI) cannot be got wrong.
-struct WinsockApi {
-    decltype(&::WSAStartup) WSAStartup;
-    decltype(&::WSACleanup) WSACleanup;
-    decltype(&::WSAGetLastError) WSAGetLastError;
-    decltype(&::WSAAsyncSelect) WSAAsyncSelect;
-    decltype(&::socket) socket;
-    decltype(&::connect) connect;
-    decltype(&::closesocket) closesocket;
-    decltype(&::recv) recv;
-    decltype(&::send) send;
-    decltype(&::select) select;
-    decltype(&::setsockopt) setsockopt;
-    decltype(&::getpeername) getpeername;
-    decltype(&::inet_addr) inet_addr;
-    decltype(&::gethostbyname) gethostbyname;
-};
+// Every function the component uses, one line each.
+#define WINSOCK_FUNCTIONS(X)                                                                       \
+    X(WSAStartup)                                                                                  \
+    X(WSACleanup)                                                                                  \
+    X(WSAGetLastError)                                                                             \
+    X(WSAAsyncSelect)                                                                              \
+    X(socket)                                                                                      \
+    X(connect)                                                                                     \
+    X(closesocket)                                                                                 \
+    X(recv)                                                                                        \
+    X(send)                                                                                        \
+    X(select)                                                                                      \
+    X(setsockopt)                                                                                  \
+    X(getpeername)                                                                                 \
+    X(inet_addr)                                                                                   \
+    X(gethostbyname)
+
+WIN_FUNCTION_TABLE(WinsockApi, WINSOCK_FUNCTIONS);
 
 // The loaded and started library; WSACleanup and FreeLibrary on destruction.
 class WinsockLibrary {
@@ -42,8 +45,8 @@ class WinsockLibrary {
     const WinsockApi& api() const { return api_; }
 
   private:
-    explicit WinsockLibrary(HMODULE module) : module_(module) {}
-    HMODULE module_;
+    explicit WinsockLibrary(win::Module module) : module_(std::move(module)) {}
+    win::Module module_; // first: freed after WSACleanup
     WinsockApi api_{};
     bool started_ = false;
 };

@@ -1,60 +1,38 @@
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
-#include "SystemLibraries.h"
-
+#include <windows.h>
+// after windows.h, which they need
 #include <cderr.h>
 #include <commdlg.h>
 
-#include <cstring>
 #include <vector>
 
-#include "Printer.h"
+#include "win/Handles.h"
+#include "win/Printer.h"
+#include "win/SystemLibrary.h"
+
+// Loaded the first time a dialog is needed, not at start-up: linking it pulls
+// in half a dozen more DLLs (and several MB) before the window can show.
+#define COMDLG32_FUNCTIONS(X)                                                                      \
+    X(GetSaveFileNameA)                                                                            \
+    X(PrintDlgA)                                                                                   \
+    X(ChooseFontA)                                                                                 \
+    X(CommDlgExtendedError)
 
 namespace ui {
 
 namespace {
 
-// A global memory block handed to or from a common dialog; freed on every path.
-class GlobalBlock {
-  public:
-    explicit GlobalBlock(HGLOBAL h = nullptr) : h_(h) {}
-    ~GlobalBlock() {
-        if (h_) GlobalFree(h_);
-    }
-    GlobalBlock(const GlobalBlock&) = delete;
-    GlobalBlock& operator=(const GlobalBlock&) = delete;
-    HGLOBAL& ref() { return h_; }
+WIN_FUNCTION_TABLE(CommonDialogFunctions, COMDLG32_FUNCTIONS);
 
-    static HGLOBAL copyOf(const void* data, std::size_t size) {
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
-        if (!h) return nullptr;
-        std::memcpy(GlobalLock(h), data, size);
-        GlobalUnlock(h);
-        return h;
-    }
-
-  private:
-    HGLOBAL h_;
-};
-
-// Locks a block for reading while in scope.
-template <class T> class Locked {
-  public:
-    explicit Locked(HGLOBAL h) : h_(h), p_(h ? static_cast<T*>(GlobalLock(h)) : nullptr) {}
-    ~Locked() {
-        if (p_) GlobalUnlock(h_);
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    T* get() const { return p_; }
-
-  private:
-    HGLOBAL h_;
-    T* p_;
-};
+const CommonDialogFunctions& CommonDialogs() {
+    static const CommonDialogFunctions functions =
+        win::loadTable<CommonDialogFunctions>("COMDLG32.DLL");
+    return functions;
+}
 
 // Names the printer chosen earlier, so the dialog opens on it.
-HGLOBAL makeDevNames(const std::string& device) {
+win::GlobalMemory makeDevNames(const std::string& device) {
     static const char driver[] = "winspool";
     std::vector<char> block(sizeof(DEVNAMES));
     auto add = [&block](const char* s, std::size_t n) {
@@ -70,7 +48,7 @@ HGLOBAL makeDevNames(const std::string& device) {
     names->wDeviceOffset = deviceAt;
     names->wOutputOffset = outputAt;
     names->wDefault = 0;
-    return GlobalBlock::copyOf(block.data(), block.size());
+    return win::globalCopy(block.data(), block.size());
 }
 
 } // namespace
@@ -96,7 +74,7 @@ bool TSaveDialog::Execute(HWND owner) {
 }
 
 bool TPrintDialog::Execute(HWND owner) {
-    TPrinter& printer = Printer();
+    win::TPrinter& printer = win::Printer();
     printer.EnsurePrinter();
 
     PRINTDLGA pd{};
@@ -106,26 +84,29 @@ bool TPrintDialog::Execute(HWND owner) {
     pd.nCopies = static_cast<WORD>(Copies < 1 ? 1 : Copies);
     printer.Copies = pd.nCopies;
     std::vector<BYTE> current = printer.DevMode();
-    GlobalBlock devMode(current.empty() ? nullptr
-                                        : GlobalBlock::copyOf(current.data(), current.size()));
-    GlobalBlock devNames(makeDevNames(printer.PrinterName()));
-    pd.hDevMode = devMode.ref();
-    pd.hDevNames = devNames.ref();
+    win::GlobalMemory devMode =
+        current.empty() ? win::GlobalMemory() : win::globalCopy(current.data(), current.size());
+    win::GlobalMemory devNames = makeDevNames(printer.PrinterName());
+    pd.hDevMode = devMode.get();
+    pd.hDevNames = devNames.get();
 
     const BOOL ok = CommonDialogs().PrintDlgA(&pd);
-    // The dialog may have replaced the blocks; whatever it returns is ours to free.
-    devMode.ref() = pd.hDevMode;
-    devNames.ref() = pd.hDevNames;
+    // The dialog may have replaced the blocks (freeing ours); whatever it
+    // returns is ours to free.
+    devMode.release();
+    devMode.reset(pd.hDevMode);
+    devNames.release();
+    devNames.reset(pd.hDevNames);
     if (!ok) {
         DWORD error = CommonDialogs().CommDlgExtendedError();
         if (error == PDERR_NODEFAULTPRN || error == PDERR_NODEVICES)
-            throw EPrinter("There is no default printer currently selected");
-        if (error != 0) throw EPrinter("Print dialog error " + std::to_string(error));
+            throw win::EPrinter("There is no default printer currently selected");
+        if (error != 0) throw win::EPrinter("Print dialog error " + std::to_string(error));
         return false;
     }
 
-    Locked<DEVNAMES> names(pd.hDevNames);
-    Locked<DEVMODEA> mode(pd.hDevMode);
+    win::GlobalLocked<DEVNAMES> names(pd.hDevNames);
+    win::GlobalLocked<DEVMODEA> mode(pd.hDevMode);
     std::string device;
     if (names.get())
         device = reinterpret_cast<const char*>(names.get()) + names.get()->wDeviceOffset;
@@ -147,47 +128,39 @@ int CALLBACK faceSeen(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) 
 }
 
 // An information context of the printer, so the dialog can list its fonts too.
-struct PrinterIc {
-    HDC dc = nullptr;
-    PrinterIc() {
-        const std::string name = Printer().PrinterName();
-        if (name.empty()) return;
-        std::vector<BYTE> dm = Printer().DevMode();
-        dc = CreateICA("WINSPOOL", name.c_str(), nullptr,
-                       dm.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(dm.data()));
-    }
-    ~PrinterIc() {
-        if (dc) DeleteDC(dc);
-    }
-    PrinterIc(const PrinterIc&) = delete;
-    PrinterIc& operator=(const PrinterIc&) = delete;
+win::DC printerIc() {
+    const std::string name = win::Printer().PrinterName();
+    if (name.empty()) return win::DC();
+    std::vector<BYTE> dm = win::Printer().DevMode();
+    return win::DC(CreateICA("WINSPOOL", name.c_str(), nullptr,
+                             dm.empty() ? nullptr : reinterpret_cast<const DEVMODEA*>(dm.data())));
+}
 
-    bool hasFace(const char* face) const {
-        LOGFONTA want{};
-        want.lfCharSet = DEFAULT_CHARSET;
-        lstrcpynA(want.lfFaceName, face, LF_FACESIZE);
-        bool found = false;
-        EnumFontFamiliesExA(dc, &want, faceSeen, reinterpret_cast<LPARAM>(&found), 0);
-        return found;
-    }
-};
+bool hasFace(HDC dc, const char* face) {
+    LOGFONTA want{};
+    want.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(want.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExA(dc, &want, faceSeen, reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
 
 } // namespace
 
 bool TFontDialog::Execute(HWND owner) {
-    PrinterIc printerIc;
+    const win::DC printer = printerIc();
     LOGFONTA lf = Font.ToLogFont();
     // Printer fonts need a printer to ask. Wine's dialog then lists only the
     // printer's fonts, so a screen-only face (the pane's MS Sans Serif) would
     // open as another font and be replaced on OK: such a face gets the screen list.
-    const bool both = printerIc.dc && printerIc.hasFace(lf.lfFaceName);
+    const bool both = printer && hasFace(printer.get(), lf.lfFaceName);
     CHOOSEFONTA cf{};
     cf.lStructSize = sizeof cf;
     cf.hwndOwner = owner;
     cf.lpLogFont = &lf;
     cf.rgbColors = Font.RealColor();
     cf.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | (both ? CF_BOTH : CF_SCREENFONTS);
-    cf.hDC = both ? printerIc.dc : nullptr;
+    cf.hDC = both ? printer.get() : nullptr;
     if (!CommonDialogs().ChooseFontA(&cf)) return false;
     // A system colour stays one when the user left the colour as it was, so the
     // pane keeps following the desktop's colours.

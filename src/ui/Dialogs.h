@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "TFont.h"
-#include "TObject.h"
+#include "ui/TComponent.h"
+#include "win/TFont.h"
 
 namespace ui {
 
@@ -28,7 +28,7 @@ class TPrintDialog : public TObject {
 
 class TFontDialog : public TObject {
   public:
-    TFont Font; // in: the font shown; out: the font chosen
+    win::TFont Font; // in: the font shown; out: the font chosen
     // Screen and printer fonts, the effects group (underline, strike-out, colour),
     // no size limits.
     bool Execute(HWND owner);

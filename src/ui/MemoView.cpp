@@ -5,13 +5,12 @@
 // WM_GETFONT like an edit, and WM_SETTEXT replaces the lines with the text's
 // lines. Unlike an edit it keeps showing the selection when it loses the focus,
 // so what a menu command will copy or print stays visible.
-#include "MemoView.h"
+#include "ui/MemoView.h"
 
 #include <stdexcept>
 
-#include "Dispatch.h"
-#include "MemoViewImpl.h"
 #include "core/text.h"
+#include "ui/MemoViewImpl.h"
 
 namespace ui {
 namespace {
@@ -33,20 +32,20 @@ void MemoView::Impl::append(std::string_view line) {
     lines.append(line);
     widest = std::max(widest, memo::lineWidth(metrics, line));
     if (caretAtEnd) caret = anchor = endPos();
-    if (!hwnd) return;
+    if (!handle_) return;
     if (!invalidated) {
-        InvalidateRect(hwnd, nullptr, FALSE);
+        InvalidateRect(handle_, nullptr, FALSE);
         invalidated = true;
     }
     const DWORD now = GetTickCount();
     if (now - lastPaint > catchUpMs) {
         lastPaint = now; // also when hidden, so a hidden pane does not retry per line
-        UpdateWindow(hwnd);
+        UpdateWindow(handle_);
     }
 }
 
 void MemoView::Impl::clear() {
-    if (dragging && hwnd && GetCapture() == hwnd) ReleaseCapture();
+    if (dragging && handle_ && GetCapture() == handle_) ReleaseCapture();
     lines.clear();
     widest = 0;
     top = 0;
@@ -57,9 +56,9 @@ void MemoView::Impl::clear() {
     changed();
 }
 
-void MemoView::Impl::setFont(HFONT f, COLORREF colour) {
+void MemoView::Impl::setFont(win::SharedFont f, COLORREF colour) {
     const int oldAverage = metrics.averageWidth;
-    userFont = f;
+    userFont = std::move(f);
     textColour = colour;
     metrics = memo::measure(font());
     // Never re-measure every line: scale the widest one seen, and take no less than
@@ -85,13 +84,13 @@ void MemoView::Impl::onSize(int width, int height) {
 // frame is drawn right the first time and the first paint need not redraw it
 // (a scroll-bar redraw is dear under some themes).
 void MemoView::Impl::syncWhileHidden() {
-    if (hwnd && !IsWindowVisible(hwnd)) syncScrollBars();
+    if (handle_ && !IsWindowVisible(handle_)) syncScrollBars();
 }
 
 // Marks the whole view for repaint; scroll bars and the rest follow at WM_PAINT.
 void MemoView::Impl::changed() {
-    if (!hwnd) return;
-    InvalidateRect(hwnd, nullptr, FALSE);
+    if (!handle_) return;
+    InvalidateRect(handle_, nullptr, FALSE);
     invalidated = true;
     placeCaret();
 }
@@ -183,7 +182,7 @@ bool MemoView::Impl::handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         onDrag(pt);
         return true;
     case WM_LBUTTONUP:
-        if (GetCapture() == hwnd) ReleaseCapture();
+        if (GetCapture() == handle_) ReleaseCapture();
         endDrag();
         return true;
     case WM_CAPTURECHANGED:
@@ -197,13 +196,13 @@ bool MemoView::Impl::handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         onDoubleClick(pt);
         return true;
     case WM_RBUTTONDOWN:
-        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (GetFocus() != handle_) SetFocus(handle_);
         return true;
     case WM_RBUTTONUP: {
         // Handled here and not passed on, so DefWindowProc sends no second
         // WM_CONTEXTMENU for the same click.
         POINT screen = pt;
-        ClientToScreen(hwnd, &screen);
+        ClientToScreen(handle_, &screen);
         contextMenu(screen);
         return true;
     }
@@ -239,10 +238,11 @@ bool MemoView::Impl::handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = getSel(reinterpret_cast<DWORD*>(wp), reinterpret_cast<DWORD*>(lp));
         return true;
     case WM_SETFONT:
-        setFont(reinterpret_cast<HFONT>(wp), textColour);
+        // As with an edit control, the sender keeps the font and deletes it.
+        setFont(win::SharedFont(reinterpret_cast<HFONT>(wp), [](HFONT) {}), textColour);
         return true;
     case WM_GETFONT:
-        result = reinterpret_cast<LRESULT>(userFont);
+        result = reinterpret_cast<LRESULT>(userFont.get());
         return true;
     default:
         if (msg != mouseHWheel) return false;
@@ -251,65 +251,37 @@ bool MemoView::Impl::handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
 }
 
-LRESULT CALLBACK MemoView::Impl::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        auto* impl = static_cast<Impl*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl));
-        impl->hwnd = hwnd;
-    }
-    auto* impl = reinterpret_cast<Impl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (msg == WM_NCDESTROY && impl) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-        impl->hwnd = nullptr;
-        impl->hasCaret = false;
-        impl = nullptr;
-    }
-    if (!impl) return DefWindowProcA(hwnd, msg, wp, lp);
+LRESULT MemoView::Impl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT result = 0;
-    bool handled = false;
-    guarded([&] { handled = impl->handle(msg, wp, lp, result); });
-    return handled ? result : DefWindowProcA(hwnd, msg, wp, lp);
+    return handle(msg, wp, lp, result) ? result : DefaultProc(msg, wp, lp);
 }
 
-void MemoView::Impl::registerClass() {
-    static bool registered = false;
-    if (registered) return;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_IBEAM));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = MemoView::ClassName;
-    if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        throw std::runtime_error("Cannot register the TMemo window class");
-    registered = true;
+HWND MemoView::Impl::create(HWND parent, int id, const RECT& bounds, DWORD style) {
+    RegisterOwnClass(
+        {MemoView::ClassName, CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), IDC_IBEAM});
+    if (!CreateOwnWindow(0, MemoView::ClassName, "", style, bounds, parent, id))
+        throw std::runtime_error("Cannot create the output pane window");
+    RECT client{};
+    GetClientRect(handle_, &client);
+    onSize(client.right, client.bottom);
+    return handle_;
 }
 
 MemoView::MemoView() : impl_(std::make_unique<Impl>(*this)) {}
 
+// The window goes while the view is whole, so it can handle its last messages.
 MemoView::~MemoView() {
-    if (impl_->hwnd) DestroyWindow(impl_->hwnd);
+    if (HWND hwnd = impl_->Handle()) DestroyWindow(hwnd);
 }
 
-HWND MemoView::Create(HWND parent, int id, const RECT& bounds, DWORD extraStyle) {
-    Impl::registerClass();
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
-                        ES_MULTILINE | ES_READONLY | extraStyle;
-    HWND hwnd = CreateWindowExA(0, ClassName, "", style, bounds.left, bounds.top,
-                                bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                GetModuleHandleA(nullptr), impl_.get());
-    if (!hwnd) throw std::runtime_error("Cannot create the output pane window");
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    impl_->onSize(client.right, client.bottom);
-    return hwnd;
+HWND MemoView::Create(HWND parent, int id, const RECT& bounds) {
+    return impl_->create(parent, id, bounds,
+                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
+                             ES_MULTILINE | ES_READONLY);
 }
 
 HWND MemoView::Handle() const {
-    return impl_->hwnd;
+    return impl_->Handle();
 }
 
 const core::LineStore& MemoView::Lines() const {
@@ -324,8 +296,8 @@ void MemoView::Clear() {
     impl_->clear();
 }
 
-void MemoView::SetFont(HFONT font, COLORREF textColor) {
-    impl_->setFont(font, textColor);
+void MemoView::SetFont(win::SharedFont font, COLORREF textColor) {
+    impl_->setFont(std::move(font), textColor);
 }
 
 } // namespace ui

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/line_store.h"
+#include "win/Handles.h"
 
 namespace ui {
 
@@ -25,8 +26,8 @@ class MemoView {
     MemoView& operator=(const MemoView&) = delete;
 
     // Creates the child window (WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
-    // WS_HSCROLL | ES_MULTILINE | ES_READONLY | extraStyle), with control id `id`.
-    HWND Create(HWND parent, int id, const RECT& bounds, DWORD extraStyle = 0);
+    // WS_HSCROLL | ES_MULTILINE | ES_READONLY), with control id `id`.
+    HWND Create(HWND parent, int id, const RECT& bounds);
     HWND Handle() const;
 
     // The line model; read it freely. Change it only through Append/Clear so the
@@ -35,8 +36,8 @@ class MemoView {
     void Append(std::string_view line);
     void Clear();
 
-    // Font is not owned: the caller keeps it alive while it is set.
-    void SetFont(HFONT font, COLORREF textColor);
+    // The view keeps its share of the font while it is set; null: DEFAULT_GUI_FONT.
+    void SetFont(win::SharedFont font, COLORREF textColor);
 
     // Called for a right click (screen point of the click) and for the keyboard's
     // context-menu key or Shift+F10 (a point near the caret), instead of any

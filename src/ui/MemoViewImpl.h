@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "MemoView.h"
-#include "MemoViewLayout.h"
-#include "MemoViewText.h"
+#include "core/pane_layout.h"
+#include "core/pane_text.h"
+#include "ui/MemoView.h"
+#include "win/Window.h"
 
 namespace ui {
 
 namespace memo {
+using namespace core::pane; // the portable layout and text rules (src/core)
 constexpr int leftMargin = 2;
 constexpr UINT_PTR autoScrollTimer = 1; // while a drag is held outside the window
 constexpr UINT_PTR barRedrawTimer = 2;  // redraws scroll bars whose redraw was put off
@@ -26,18 +28,19 @@ Metrics measure(HFONT font);
 int systemCaretWidth();
 } // namespace memo
 
-struct MemoView::Impl {
+struct MemoView::Impl : win::Window {
     using Pos = memo::Pos;
 
     explicit Impl(MemoView& o) : owner(o), metrics(memo::measure(font())) {}
 
     MemoView& owner;
-    HWND hwnd = nullptr;
     core::LineStore lines;
-    HFONT userFont = nullptr;
+    win::SharedFont userFont;
     COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
     memo::Metrics metrics;
-    long long widest = 0; // widest line seen, in pixels; only ever grows until Clear
+    // Widest line seen, in pixels: grows with the lines, is rescaled (not
+    // re-measured) when the font changes, and is reset by Clear.
+    long long widest = 0;
     int clientWidth = 0;
     int clientHeight = 0;
     int caretPixels = memo::systemCaretWidth();
@@ -63,7 +66,7 @@ struct MemoView::Impl {
 
     // ---- model and geometry ----
     HFONT font() const {
-        return userFont ? userFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        return userFont ? userFont.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     }
     std::size_t count() const { return lines.count(); }
     std::string_view text(std::size_t i) const {
@@ -110,7 +113,7 @@ struct MemoView::Impl {
     // MemoView.cpp
     void append(std::string_view line);
     void clear();
-    void setFont(HFONT f, COLORREF colour);
+    void setFont(win::SharedFont f, COLORREF colour);
     void onSize(int width, int height);
     void changed();
     bool handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
@@ -118,8 +121,9 @@ struct MemoView::Impl {
     LRESULT getLine(WPARAM index, char* buffer) const;
     LRESULT getSel(DWORD* start, DWORD* end) const;
     void setText(const char* s);
-    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    static void registerClass();
+    HWND create(HWND parent, int id, const RECT& bounds, DWORD style);
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void Destroyed() override { hasCaret = false; }
 
     // MemoViewPaint.cpp
     void paint();

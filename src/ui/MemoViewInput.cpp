@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "MemoViewImpl.h"
+#include "ui/MemoViewImpl.h"
+#include "win/Handles.h"
 
 namespace ui {
 namespace {
@@ -143,22 +144,17 @@ void MemoView::Impl::copy() const {
     // Straight into the clipboard's memory: a million-line selection is not
     // worth a second copy in a 32-bit address space.
     const std::size_t size = memo::copyRange(lines, from, to, nullptr);
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size + 1);
-    char* p = mem ? static_cast<char*>(GlobalLock(mem)) : nullptr;
-    if (!p) {
-        if (mem) GlobalFree(mem);
-        throw std::runtime_error("Not enough memory to copy the selection");
+    win::GlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE, size + 1));
+    {
+        win::GlobalLocked<char> p(mem.get());
+        if (!p.get()) throw std::runtime_error("Not enough memory to copy the selection");
+        memo::copyRange(lines, from, to, p.get());
+        p.get()[size] = '\0';
     }
-    memo::copyRange(lines, from, to, p);
-    p[size] = '\0';
-    GlobalUnlock(mem);
     // Like an edit control: if another program holds the clipboard, nothing is copied.
-    if (!OpenClipboard(hwnd)) {
-        GlobalFree(mem);
-        return;
-    }
+    if (!OpenClipboard(handle_)) return;
     EmptyClipboard();
-    if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
+    if (SetClipboardData(CF_TEXT, mem.get())) mem.release(); // the clipboard's now
     CloseClipboard();
 }
 
@@ -185,7 +181,7 @@ void MemoView::Impl::scrollXTo(long long x) {
 // A small scroll moves the picture and paints only the uncovered strip: a line
 // never changes once appended, so the pixels already shown stay right.
 void MemoView::Impl::shift(std::size_t oldTop, int oldX) {
-    if (!hwnd) return;
+    if (!handle_) return;
     const long long dy =
         (static_cast<long long>(oldTop) - static_cast<long long>(top)) * metrics.lineHeight;
     const long long dx = static_cast<long long>(oldX) - xOffset;
@@ -195,7 +191,7 @@ void MemoView::Impl::shift(std::size_t oldTop, int oldX) {
         changed();
         return;
     }
-    ScrollWindowEx(hwnd, static_cast<int>(dx), static_cast<int>(dy), nullptr, nullptr, nullptr,
+    ScrollWindowEx(handle_, static_cast<int>(dx), static_cast<int>(dy), nullptr, nullptr, nullptr,
                    nullptr, SW_INVALIDATE);
     placeCaret();
 }
@@ -205,7 +201,7 @@ int MemoView::Impl::trackPos(int bar) const {
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_TRACKPOS;
-    return GetScrollInfo(hwnd, bar, &si) ? si.nTrackPos : 0;
+    return GetScrollInfo(handle_, bar, &si) ? si.nTrackPos : 0;
 }
 
 void MemoView::Impl::onVScroll(int code) {
@@ -302,15 +298,15 @@ MemoView::Impl::Pos MemoView::Impl::hit(POINT pt) const {
 // Mouse positions are judged against the picture on screen, so the view is not
 // brought up to date first, and a click alone does not stop the following.
 void MemoView::Impl::onButtonDown(POINT pt) {
-    if (GetFocus() != hwnd) SetFocus(hwnd);
+    if (GetFocus() != handle_) SetFocus(handle_);
     caret = clampPos(hit(pt));
     if (!keyDown(VK_SHIFT)) anchor = caret;
     preferredX = -1;
     caretMoved();
     changed();
     dragging = true;
-    SetCapture(hwnd);
-    SetTimer(hwnd, memo::autoScrollTimer, autoScrollMs, nullptr);
+    SetCapture(handle_);
+    SetTimer(handle_, memo::autoScrollTimer, autoScrollMs, nullptr);
 }
 
 void MemoView::Impl::onDrag(POINT pt) {
@@ -325,7 +321,7 @@ void MemoView::Impl::onDrag(POINT pt) {
 // While the button is held outside the window, scroll toward the pointer.
 void MemoView::Impl::onAutoScroll() {
     POINT pt;
-    if (!dragging || !GetCursorPos(&pt) || !ScreenToClient(hwnd, &pt)) return;
+    if (!dragging || !GetCursorPos(&pt) || !ScreenToClient(handle_, &pt)) return;
     const int h = metrics.lineHeight, w = metrics.averageWidth;
     if (pt.y < 0)
         top -= std::min<std::size_t>(top, static_cast<std::size_t>(1 - pt.y / h));
@@ -344,7 +340,7 @@ void MemoView::Impl::onAutoScroll() {
 void MemoView::Impl::endDrag() {
     if (!dragging) return;
     dragging = false;
-    KillTimer(hwnd, memo::autoScrollTimer);
+    KillTimer(handle_, memo::autoScrollTimer);
     if (hasSelection()) viewMoved();
 }
 
@@ -367,7 +363,7 @@ void MemoView::Impl::contextMenuAtCaret() const {
     POINT p = caretPoint();
     p.x = std::clamp<LONG>(p.x, 0, std::max(0, clientWidth - 1));
     p.y = std::clamp<LONG>(p.y + metrics.lineHeight, 0, std::max(0, clientHeight - 1));
-    ClientToScreen(hwnd, &p);
+    ClientToScreen(handle_, &p);
     contextMenu(p);
 }
 

@@ -2,18 +2,18 @@
 // out from the pane's own width table and drawn with those advances, so the
 // cost does not depend on how many lines the pane holds. Scroll bars are brought
 // up to date here, once per paint, because every scroll-bar redraw is slow.
-#include "MemoViewGdi.h"
-#include "MemoViewImpl.h"
 #include "core/text.h"
+#include "ui/MemoViewImpl.h"
+#include "win/Handles.h"
 
 namespace ui {
 namespace memo {
 
 Metrics measure(HFONT font) {
     Metrics m;
-    ScreenDC screen;
+    win::WindowDC screen;
     const HDC dc = screen.get();
-    Selected keep(dc, font);
+    win::Selected keep(dc, font);
     TEXTMETRICA tm{};
     if (dc && GetTextMetricsA(dc, &tm)) {
         m.lineHeight = std::max<int>(1, tm.tmHeight);
@@ -65,18 +65,15 @@ void MemoView::Impl::paint() {
     const std::size_t before = top;
     applyFollow();
     clampView();
-    if (top != before) InvalidateRect(hwnd, nullptr, FALSE);
+    if (top != before) InvalidateRect(handle_, nullptr, FALSE);
     syncScrollBars();
     placeCaret();
-    {
-        memo::Painting p(hwnd);
-        paintRows(p.dc(), p.area());
-    }
+    win::Paint(handle_, [this](HDC dc, const RECT& area) { paintRows(dc, area); });
     lastPaint = GetTickCount();
 }
 
 void MemoView::Impl::paintRows(HDC dc, const RECT& area) {
-    memo::Selected keep(dc, font());
+    win::Selected keep(dc, font());
     const int h = metrics.lineHeight;
     const int first = std::max(0, static_cast<int>(area.top)) / h;
     const int last = std::max(0, static_cast<int>(area.bottom) - 1) / h;
@@ -193,21 +190,21 @@ void MemoView::Impl::syncBar(int bar, SCROLLINFO& shown, int max, int page, int 
     // long pane the thumb mostly stays on the same pixel, so only a moved thumb
     // is drawn at once and the rest is caught up shortly after. A hidden pane
     // draws nothing: its frame is drawn with these numbers when it shows.
-    const bool showing = IsWindowVisible(hwnd) != FALSE;
+    const bool showing = IsWindowVisible(handle_) != FALSE;
     const bool moved = first || thumbOf(bar, length, shown) != before;
-    SetScrollInfo(hwnd, bar, &shown, moved && showing ? TRUE : FALSE);
+    SetScrollInfo(handle_, bar, &shown, moved && showing ? TRUE : FALSE);
     if (!moved && showing && !barRedrawPending) {
         barRedrawPending = true;
-        SetTimer(hwnd, memo::barRedrawTimer, 250, nullptr);
+        SetTimer(handle_, memo::barRedrawTimer, 250, nullptr);
     }
 }
 
 void MemoView::Impl::redrawBars() {
-    KillTimer(hwnd, memo::barRedrawTimer);
+    KillTimer(handle_, memo::barRedrawTimer);
     if (!barRedrawPending) return;
     barRedrawPending = false;
-    if (shownV.cbSize) SetScrollInfo(hwnd, SB_VERT, &shownV, TRUE);
-    if (shownH.cbSize) SetScrollInfo(hwnd, SB_HORZ, &shownH, TRUE);
+    if (shownV.cbSize) SetScrollInfo(handle_, SB_VERT, &shownV, TRUE);
+    if (shownH.cbSize) SetScrollInfo(handle_, SB_HORZ, &shownH, TRUE);
 }
 
 void MemoView::Impl::syncScrollBars() {
@@ -219,9 +216,9 @@ void MemoView::Impl::syncScrollBars() {
 
 void MemoView::Impl::makeCaret() {
     DestroyCaret();
-    CreateCaret(hwnd, nullptr, caretPixels, metrics.lineHeight);
+    CreateCaret(handle_, nullptr, caretPixels, metrics.lineHeight);
     placeCaret();
-    ShowCaret(hwnd);
+    ShowCaret(handle_);
 }
 
 POINT MemoView::Impl::caretPoint() const {

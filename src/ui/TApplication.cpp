@@ -1,9 +1,16 @@
-#include "TApplication.h"
+#include "ui/TApplication.h"
 
-#include "Dispatch.h"
-#include "SystemLibraries.h"
+#include <commctrl.h>
+
+#include "win/Dispatch.h"
+#include "win/SystemLibrary.h"
+
+#define COMCTL32_FUNCTIONS(X) X(InitCommonControls)
 
 namespace ui {
+namespace {
+WIN_FUNCTION_TABLE(CommonControlsFunctions, COMCTL32_FUNCTIONS);
+}
 
 TApplication Application;
 
@@ -18,7 +25,7 @@ void TApplication::Initialize() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     title_ = TitleFromFileName(path);
-    setErrorReport([this](const std::string& message) { ShowException(message); });
+    win::setErrorReport([this](const std::string& message) { ShowException(message); });
     InitializeThemedControlsOnXp();
 }
 
@@ -27,11 +34,11 @@ void TApplication::InitializeThemedControlsOnXp() {
     // only after the library has been initialised, later systems on their own.
     // Loaded here rather than linked, so other systems do not pay for it.
     // GetTickCount64 came with Vista: its presence says this is not XP.
-    if (GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), "GetTickCount64")) return;
-    if (HMODULE comctl = LoadSystemLibrary("COMCTL32.DLL"))
-        if (auto init = reinterpret_cast<void(WINAPI*)()>(
-                reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControls"))))
-            init();
+    if (win::functionOfLoaded("KERNEL32.DLL", "GetTickCount64")) return;
+    // Kept loaded: the classes it registers are used for the rest of the run.
+    HMODULE comctl = win::loadSystemLibrary("COMCTL32.DLL").release();
+    CommonControlsFunctions functions;
+    if (comctl && !functions.resolve(comctl)) functions.InitCommonControls();
 }
 
 void TApplication::ShowException(const std::string& message) {
@@ -61,7 +68,7 @@ static int startupShowState() {
 }
 
 void TApplication::Run() {
-    if (mainForm_) guarded([this] { mainForm_->Show(startupShowState()); });
+    if (mainForm_) win::guarded([this] { mainForm_->Show(startupShowState()); });
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TForm.h"
+#include "ui/TForm.h"
 
 namespace ui {
 

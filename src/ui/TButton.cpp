@@ -1,6 +1,6 @@
-#include "TButton.h"
+#include "ui/TButton.h"
 
-#include "TForm.h"
+#include "ui/TForm.h"
 
 namespace ui {
 

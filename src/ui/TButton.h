@@ -2,14 +2,12 @@
 // A push button; the default one is pressed by Enter anywhere in its form.
 #include <functional>
 
-#include "TControl.h"
+#include "ui/TControl.h"
 
 namespace ui {
 
 class TButton : public TControl {
   public:
-    std::string Caption() const { return caption_; }
-    bool Default() const { return default_; }
     std::function<void(TObject* Sender)> OnClick;
 
     void Load(const core::LayoutSection& section, TForm& owner) override;

@@ -1,17 +1,12 @@
-#include "TComboBox.h"
+#include "ui/TComboBox.h"
 
 #include <commctrl.h>
 
 #include <vector>
 
-#include "Dispatch.h"
-#include "TForm.h"
+#include "ui/TForm.h"
 
 namespace ui {
-
-namespace {
-const char* const ComboProp = "Morvane.TComboBox";
-}
 
 void TComboItems::Add(const std::string& text) {
     // CB_ADDSTRING appends: the box is unsorted.
@@ -28,13 +23,6 @@ std::string TComboItems::Strings(int index) const {
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
     SendMessageA(box_.Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
     return std::string(buffer.data(), static_cast<std::size_t>(length));
-}
-
-TComboBox::~TComboBox() {
-    if (edit_ && IsWindow(edit_) && editProc_) {
-        SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
-        RemovePropA(edit_, ComboProp);
-    }
 }
 
 void TComboBox::Load(const core::LayoutSection& section, TForm& owner) {
@@ -62,29 +50,23 @@ void TComboBox::CreateHandle() {
 void TComboBox::subclassEdit() {
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
-    edit_ = GetComboBoxInfo(handle_, &info) ? info.hwndItem : nullptr;
-    if (!edit_) edit_ = FindWindowExA(handle_, nullptr, "Edit", nullptr);
-    if (!edit_) return;
-    SetPropA(edit_, ComboProp, this);
-    editProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TComboBox::EditProc)));
+    HWND edit = GetComboBoxInfo(handle_, &info) ? info.hwndItem : nullptr;
+    if (!edit) edit = FindWindowExA(handle_, nullptr, "Edit", nullptr);
+    if (edit) edit_.Take(edit);
 }
 
-LRESULT CALLBACK TComboBox::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = static_cast<TComboBox*>(GetPropA(hwnd, ComboProp));
-    if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    WNDPROC original = self->editProc_;
+LRESULT TComboBox::Edit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_GETDLGCODE: {
         // Enter must reach the key handler, not the dialog navigation.
-        LRESULT code = CallWindowProcA(original, hwnd, msg, wParam, lParam);
+        LRESULT code = DefaultProc(msg, wParam, lParam);
         if (wParam == VK_RETURN) code |= DLGC_WANTALLKEYS;
         return code;
     }
     case WM_CHAR:
-        if (self->OnKeyPress) {
+        if (box_.OnKeyPress) {
             char key = static_cast<char>(wParam);
-            guarded([&] { self->OnKeyPress(self, key); });
+            box_.OnKeyPress(&box_, key);
             if (key == 0) return 0;
             wParam = static_cast<unsigned char>(key);
         }
@@ -92,18 +74,12 @@ LRESULT CALLBACK TComboBox::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_LBUTTONDBLCLK:
         // The first click of the pair may have come while the box was disabled
         // (during a lookup); the edit takes the focus only on a single click.
-        if (GetFocus() != hwnd) ::SetFocus(hwnd);
+        if (GetFocus() != handle_) ::SetFocus(handle_);
         break;
-    case WM_NCDESTROY: {
-        RemovePropA(hwnd, ComboProp);
-        self->edit_ = nullptr;
-        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-        break;
-    }
     default:
         break;
     }
-    return CallWindowProcA(original, hwnd, msg, wParam, lParam);
+    return DefaultProc(msg, wParam, lParam);
 }
 
 std::string TComboBox::Text() const {

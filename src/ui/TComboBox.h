@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "TControl.h"
+#include "ui/TControl.h"
 
 namespace ui {
 
@@ -26,11 +26,8 @@ class TComboItems {
 class TComboBox : public TControl {
   public:
     TComboBox() : Items(*this) {}
-    ~TComboBox() override;
 
     TComboItems Items;
-    int DropDownCount() const { return dropDownCount_; }
-    int ItemHeight() const { return itemHeight_; }
     std::string Text() const;
     void SetText(const std::string& text);
 
@@ -42,13 +39,23 @@ class TComboBox : public TControl {
     void CreateHandle() override;
 
   private:
-    static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The box's edit field, subclassed so its keys reach OnKeyPress first.
+    class Edit : public win::Window {
+      public:
+        explicit Edit(TComboBox& box) : box_(box) {}
+        void Take(HWND hwnd) { Subclass(hwnd); }
+
+      protected:
+        LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+      private:
+        TComboBox& box_;
+    };
     void subclassEdit();
 
     int dropDownCount_ = 8;
     int itemHeight_ = 13;
-    HWND edit_ = nullptr;
-    WNDPROC editProc_ = nullptr;
+    Edit edit_{*this}; // before the box's window goes, the edit is given back its procedure
 };
 
 } // namespace ui

@@ -1,4 +1,4 @@
-#include "TComponent.h"
+#include "ui/TComponent.h"
 
 namespace ui {
 

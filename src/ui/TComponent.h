@@ -3,13 +3,15 @@
 // section (controls, menus, menu items).
 #include <string>
 
-#include "TObject.h"
+#include "win/TObject.h"
 
 namespace core {
 struct LayoutSection;
 }
 
 namespace ui {
+
+using win::TObject;
 
 class TForm;
 

@@ -1,21 +1,18 @@
-#include "TControl.h"
+#include "ui/TControl.h"
 
-#include "Dispatch.h"
-#include "TForm.h"
-#include "TWinControl.h"
 #include "core/layout_data.h"
+#include "ui/TForm.h"
+#include "ui/TWinControl.h"
 
 namespace ui {
 
 namespace {
-const char* const ObjectProp = "Morvane.TControl";
-
 unsigned parseStyle(const std::string& text) {
     unsigned style = 0;
-    if (text.find("bold") != std::string::npos) style |= fsBold;
-    if (text.find("italic") != std::string::npos) style |= fsItalic;
-    if (text.find("underline") != std::string::npos) style |= fsUnderline;
-    if (text.find("strikeout") != std::string::npos) style |= fsStrikeOut;
+    if (text.find("bold") != std::string::npos) style |= win::fsBold;
+    if (text.find("italic") != std::string::npos) style |= win::fsItalic;
+    if (text.find("underline") != std::string::npos) style |= win::fsUnderline;
+    if (text.find("strikeout") != std::string::npos) style |= win::fsStrikeOut;
     return style;
 }
 
@@ -29,22 +26,10 @@ TAlign parseAlign(const std::string& text) {
 
 TControl::~TControl() {
     if (parent_) parent_->RemoveControl(this);
-    // The window may be gone already with its parent's; only a window that is
-    // still ours is destroyed.
-    HWND hwnd = handle_;
-    if (hwnd && IsWindow(hwnd) && FromHandle(hwnd) == this) {
-        detach();
-        DestroyWindow(hwnd);
-    }
-}
-
-void TControl::detach() {
-    if (handle_ && IsWindow(handle_)) RemovePropA(handle_, ObjectProp);
-    handle_ = nullptr;
 }
 
 TControl* TControl::FromHandle(HWND hwnd) {
-    return hwnd ? static_cast<TControl*>(GetPropA(hwnd, ObjectProp)) : nullptr;
+    return dynamic_cast<TControl*>(win::Window::FromHandle(hwnd));
 }
 
 void TControl::Load(const core::LayoutSection& section, TForm& owner) {
@@ -73,8 +58,7 @@ void TControl::Load(const core::LayoutSection& section, TForm& owner) {
 
 void TControl::Attach(HWND hwnd) {
     if (!hwnd) throw std::runtime_error("Error creating window " + Name);
-    handle_ = hwnd;
-    SetPropA(hwnd, ObjectProp, this);
+    win::Window::Attach(hwnd);
     ApplyFont();
 }
 
@@ -82,7 +66,7 @@ void TControl::ApplyFont() {
     if (handle_) SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
 }
 
-void TControl::SetFont(const TFont& font) {
+void TControl::SetFont(const win::TFont& font) {
     Font = font;
     ApplyFont();
 }
@@ -148,54 +132,9 @@ HBRUSH TControl::CtlColor(HDC) {
 }
 void TControl::DrawItem(const DRAWITEMSTRUCT&) {}
 
-void TControl::RegisterOwnClass(const char* className, UINT classStyle, HBRUSH background,
-                                bool withIcon) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc{};
-    if (GetClassInfoExA(instance, className, &wc)) return;
-    wc.cbSize = sizeof wc;
-    wc.style = classStyle;
-    wc.lpfnWndProc = &TControl::StdWndProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.hbrBackground = background;
-    wc.lpszClassName = className;
-    if (withIcon) {
-        wc.hIcon = LoadIconA(instance, "MAINICON");
-        wc.hIconSm = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXSMICON),
-                                                   GetSystemMetrics(SM_CYSMICON), 0));
-    }
-    if (!RegisterClassExA(&wc))
-        throw std::runtime_error(std::string("Error registering window class ") + className);
-}
-
-LRESULT CALLBACK TControl::StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        auto* self = static_cast<TControl*>(cs->lpCreateParams);
-        if (self) {
-            self->handle_ = hwnd;
-            SetPropA(hwnd, ObjectProp, self);
-        }
-    }
-    TControl* self = FromHandle(hwnd);
-    if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) {
-        self->detach();
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    LRESULT result = 0;
-    bool done = false;
-    guarded([&] {
-        result = self->WndProc(msg, wParam, lParam);
-        done = true;
-    });
-    return done ? result : DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(handle_, msg, wParam, lParam);
+void TControl::RegisterOwnClass(const char* className, UINT classStyle, bool withIcon) {
+    win::Window::RegisterOwnClass(win::WindowClass{
+        className, classStyle, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), IDC_ARROW, withIcon});
 }
 
 } // namespace ui

@@ -1,14 +1,15 @@
 #pragma once
 // A control with a window: bounds, alignment, enabled/visible state, tab order
-// and font. The window handle maps back to its object through a window
-// property, so a parent can hand its children's notifications (WM_COMMAND,
-// WM_CTLCOLOR*, WM_DRAWITEM) to the child's object.
+// and font. Its window maps back to it (win::Window), so a parent can hand its
+// children's notifications (WM_COMMAND, WM_CTLCOLOR*, WM_DRAWITEM) to the
+// child's object.
 #include <windows.h>
 
 #include <string>
 
-#include "TComponent.h"
-#include "TFont.h"
+#include "ui/TComponent.h"
+#include "win/TFont.h"
+#include "win/Window.h"
 
 namespace ui {
 
@@ -16,14 +17,10 @@ class TWinControl;
 
 enum TAlign { alNone, alTop, alBottom, alClient };
 
-class TControl : public TComponent {
+class TControl : public TComponent, public win::Window {
   public:
     TControl() = default;
-    ~TControl() override; // destroys the window
-
-    HWND Handle() const { return handle_; }
-    TWinControl* Parent() const { return parent_; }
-    int Id() const { return id_; }
+    ~TControl() override; // leaves the parent; win::Window destroys the window
 
     int Left() const { return left_; }
     int Top() const { return top_; }
@@ -40,8 +37,8 @@ class TControl : public TComponent {
     void SetFocus();
     int TabOrder() const { return tabOrder_; }
 
-    TFont Font; // from the parent unless the layout sets one of its own
-    void SetFont(const TFont& font);
+    win::TFont Font; // from the parent unless the layout sets one of its own
+    void SetFont(const win::TFont& font);
 
     // Reads id, parent, bounds, align, tabOrder, enabled, visible and font.*; the
     // bounds are scaled by the form. Then creates the window.
@@ -62,23 +59,17 @@ class TControl : public TComponent {
     virtual void CreateHandle() = 0;
     // Adopts a window just made: maps it to this object and gives it the font.
     void Attach(HWND hwnd);
+    // One of the layer's own classes (button-face background); withIcon for a form.
+    static void RegisterOwnClass(const char* className, UINT classStyle = 0, bool withIcon = false);
     virtual void ApplyFont();
     HWND parentHandle() const;
     DWORD baseStyle() const; // WS_CHILD plus WS_VISIBLE / WS_DISABLED as set
 
-    // For the layer's own window classes: one procedure for all, which finds the
-    // object and runs its WndProc guarded.
-    // withIcon: the application icon on the title bar and task switcher.
-    static void RegisterOwnClass(const char* className, UINT classStyle, HBRUSH background,
-                                 bool withIcon = false);
-    static LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
     // Bounds as created (scaled pixels, relative to the parent's client area).
     RECT boundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
     // After the window has settled its own size (a combo box picks its height).
     void readBoundsFromWindow();
 
-    HWND handle_ = nullptr;
     TWinControl* parent_ = nullptr;
     int id_ = 0;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -86,9 +77,6 @@ class TControl : public TComponent {
     bool enabled_ = true, visible_ = true;
     bool refocusOnEnable_ = false; // it had the focus when it was disabled
     int tabOrder_ = -1;
-
-    // Forgets the window (its property removed) without destroying it.
-    void detach();
 };
 
 } // namespace ui

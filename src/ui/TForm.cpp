@@ -1,7 +1,7 @@
-#include "TForm.h"
+#include "ui/TForm.h"
 
-#include "Dispatch.h"
-#include "TApplication.h"
+#include "ui/TApplication.h"
+#include "win/Dispatch.h"
 
 namespace ui {
 
@@ -56,16 +56,13 @@ TForm::~TForm() {
 void TForm::CreateHandle() {
     std::string className = section_.text("class", "TForm");
     // A dialog frame has no icon on its title bar.
-    RegisterOwnClass(className.c_str(), 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
-                     borderStyle_ != bsDialog);
+    RegisterOwnClass(className.c_str(), 0, borderStyle_ != bsDialog);
     RECT r{0, 0, clientWidth_, clientHeight_};
     AdjustWindowRectEx(&r, formStyle(borderStyle_), FALSE, formExStyle(borderStyle_));
     width_ = r.right - r.left;
     height_ = r.bottom - r.top;
-    HWND hwnd = CreateWindowExA(formExStyle(borderStyle_), className.c_str(), caption_.c_str(),
-                                formStyle(borderStyle_), 0, 0, width_, height_, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), this);
-    Attach(hwnd);
+    Attach(CreateOwnWindow(formExStyle(borderStyle_), className.c_str(), caption_.c_str(),
+                           formStyle(borderStyle_), RECT{0, 0, width_, height_}, nullptr, 0));
 }
 
 void TForm::FinishLayout() {
@@ -81,10 +78,6 @@ TComponent* TForm::FindComponent(const std::string& name) const {
     for (const auto& object : components_)
         if (auto* c = dynamic_cast<TComponent*>(object.get()); c && c->Name == name) return c;
     return nullptr;
-}
-
-std::string TForm::Caption() const {
-    return caption_;
 }
 
 int TForm::ClientWidth() const {
@@ -159,7 +152,7 @@ bool TForm::PreviewKey(const MSG& msg) {
     if (!KeyPreview || !OnKeyDown || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN))
         return false;
     WORD key = static_cast<WORD>(msg.wParam);
-    guarded([&] { OnKeyDown(this, key); });
+    win::guarded([&] { OnKeyDown(this, key); });
     return key == 0;
 }
 

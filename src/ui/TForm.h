@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "TWinControl.h"
 #include "core/layout_data.h"
+#include "ui/TWinControl.h"
 
 namespace ui {
 
@@ -23,10 +23,8 @@ class TForm : public TWinControl {
     static core::LayoutData LayoutResource(const char* resourceName);
     ~TForm() override;
 
-    std::string Caption() const;
     int ClientWidth() const;
     int ClientHeight() const;
-    TBorderStyle BorderStyle() const { return borderStyle_; }
 
     // Show makes the form visible and brings it to the front (`how` as for
     // ShowWindow: a form shown minimised stays so); Hide keeps it for a later

@@ -1,6 +1,6 @@
-#include "TLabel.h"
+#include "ui/TLabel.h"
 
-#include "TForm.h"
+#include "ui/TForm.h"
 
 namespace ui {
 

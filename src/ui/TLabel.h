@@ -1,12 +1,11 @@
 #pragma once
 // A line of text on a form: a STATIC child, no word wrap, '&' shown as is.
-#include "TControl.h"
+#include "ui/TControl.h"
 
 namespace ui {
 
 class TLabel : public TControl {
   public:
-    std::string Caption() const { return caption_; }
     void SetCaption(const std::string& text);
     void Load(const core::LayoutSection& section, TForm& owner) override;
 

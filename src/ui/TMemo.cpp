@@ -1,31 +1,28 @@
-#include "TMemo.h"
+#include "ui/TMemo.h"
 
-#include "Dispatch.h"
-#include "TForm.h"
-#include "TPopupMenu.h"
+#include "ui/TForm.h"
+#include "ui/TPopupMenu.h"
 
 namespace ui {
 
 TMemo::~TMemo() {
-    // The view destroys its own window.
-    detach();
+    // The window is the view's, attached to it and destroyed by it.
+    handle_ = nullptr;
 }
 
 void TMemo::CreateHandle() {
     view_.OnContextMenu = [this](POINT screenPoint) {
-        guarded([&] {
-            if (PopupMenu) PopupMenu->Popup(screenPoint.x, screenPoint.y, handle_);
-        });
+        if (PopupMenu) PopupMenu->Popup(screenPoint.x, screenPoint.y, handle_);
     };
-    RECT bounds = boundsRect();
-    HWND hwnd = view_.Create(parentHandle(), id_, bounds);
-    if (hwnd && !visible_) ShowWindow(hwnd, SW_HIDE);
-    if (hwnd && !enabled_) EnableWindow(hwnd, FALSE);
-    Attach(hwnd);
+    HWND hwnd = view_.Create(parentHandle(), id_, boundsRect());
+    if (!visible_) ShowWindow(hwnd, SW_HIDE);
+    if (!enabled_) EnableWindow(hwnd, FALSE);
+    handle_ = hwnd;
+    ApplyFont();
 }
 
 void TMemo::ApplyFont() {
-    view_.SetFont(Font.Handle(), Font.RealColor());
+    view_.SetFont(Font.SharedHandle(), Font.RealColor());
 }
 
 void TMemo::Loaded(const core::LayoutSection& section, TForm& owner) {

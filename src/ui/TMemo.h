@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "MemoView.h"
-#include "TControl.h"
+#include "ui/MemoView.h"
+#include "ui/TControl.h"
 
 namespace ui {
 
@@ -39,7 +39,6 @@ class TMemo : public TControl {
     TMemoLines Lines;
     TPopupMenu* PopupMenu = nullptr; // shown for a right click or the menu key
 
-    MemoView& View() { return view_; }
     void Loaded(const core::LayoutSection& section, TForm& owner) override;
 
   protected:

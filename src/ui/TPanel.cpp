@@ -1,6 +1,6 @@
-#include "TPanel.h"
+#include "ui/TPanel.h"
 
-#include "TForm.h"
+#include "ui/TForm.h"
 
 namespace ui {
 
@@ -41,11 +41,9 @@ int TPanel::ClientInset() const {
 }
 
 void TPanel::CreateHandle() {
-    RegisterOwnClass(ClassName, CS_HREDRAW | CS_VREDRAW,
-                     reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    Attach(CreateWindowExA(WS_EX_CONTROLPARENT, ClassName, "", baseStyle() | WS_CLIPCHILDREN, left_,
-                           top_, width_, height_, parentHandle(),
-                           reinterpret_cast<HMENU>(INT_PTR(id_)), GetModuleHandleA(nullptr), this));
+    RegisterOwnClass(ClassName, CS_HREDRAW | CS_VREDRAW);
+    Attach(CreateOwnWindow(WS_EX_CONTROLPARENT, ClassName, "", baseStyle() | WS_CLIPCHILDREN,
+                           boundsRect(), parentHandle(), id_));
 }
 
 void TPanel::paint(HDC dc) {
@@ -56,13 +54,7 @@ void TPanel::paint(HDC dc) {
 }
 
 LRESULT TPanel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(handle_, &ps);
-        paint(dc);
-        EndPaint(handle_, &ps);
-        return 0;
-    }
+    if (msg == WM_PAINT) return win::Paint(handle_, [this](HDC dc, const RECT&) { paint(dc); });
     return TWinControl::WndProc(msg, wParam, lParam);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A container (own window class "TPanel") with up to two one-pixel bevels,
 // outer then inner; its children sit inside them.
-#include "TWinControl.h"
+#include "ui/TWinControl.h"
 
 namespace ui {
 
@@ -11,8 +11,6 @@ class TPanel : public TWinControl {
   public:
     static constexpr const char* ClassName = "TPanel";
 
-    TBevel BevelOuter() const { return bevelOuter_; }
-    TBevel BevelInner() const { return bevelInner_; }
     void Load(const core::LayoutSection& section, TForm& owner) override;
 
   protected:

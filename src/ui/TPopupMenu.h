@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "TComponent.h"
+#include "ui/TComponent.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
-#include "TRadioGroup.h"
+#include "ui/TRadioGroup.h"
 
-#include "TForm.h"
+#include "ui/TForm.h"
 
 namespace ui {
 
@@ -18,12 +18,10 @@ void TRadioGroup::Load(const core::LayoutSection& section, TForm& owner) {
 }
 
 void TRadioGroup::CreateHandle() {
-    RegisterOwnClass(ClassName, 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    RegisterOwnClass(ClassName);
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    handle_ =
-        CreateWindowExA(WS_EX_CONTROLPARENT, ClassName, caption_.c_str(),
-                        baseStyle() | WS_CLIPCHILDREN, left_, top_, width_, height_, parentHandle(),
-                        reinterpret_cast<HMENU>(INT_PTR(id_)), instance, this);
+    CreateOwnWindow(WS_EX_CONTROLPARENT, ClassName, caption_.c_str(), baseStyle() | WS_CLIPCHILDREN,
+                    boundsRect(), parentHandle(), id_);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         DWORD style = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0);
         buttons_.push_back(CreateWindowExA(0, "Button", items_[i].c_str(), style, 0, 0, 0, 0,
@@ -70,7 +68,7 @@ void TRadioGroup::SetItemIndex(int index) {
 }
 
 void TRadioGroup::paint(HDC dc) {
-    HGDIOBJ old = SelectObject(dc, Font.Handle());
+    win::Selected font(dc, Font.Handle());
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     RECT frame{0, tm.tmHeight / 2 - 1, width_, height_};
@@ -84,7 +82,6 @@ void TRadioGroup::paint(HDC dc) {
         ExtTextOutA(dc, 9, 0, ETO_OPAQUE, &text, caption_.c_str(),
                     static_cast<UINT>(caption_.size()), nullptr);
     }
-    SelectObject(dc, old);
 }
 
 LRESULT TRadioGroup::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -97,13 +94,8 @@ LRESULT TRadioGroup::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(handle_, &ps);
-        paint(dc);
-        EndPaint(handle_, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return win::Paint(handle_, [this](HDC dc, const RECT&) { paint(dc); });
     case WM_SIZE:
         arrangeButtons();
         break;

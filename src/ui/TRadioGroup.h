@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TWinControl.h"
+#include "ui/TWinControl.h"
 
 namespace ui {
 
@@ -13,7 +13,6 @@ class TRadioGroup : public TWinControl {
   public:
     static constexpr const char* ClassName = "TRadioGroup";
 
-    std::string Caption() const { return caption_; }
     int Count() const { return static_cast<int>(items_.size()); }
     std::string Items(int index) const { return items_.at(static_cast<std::size_t>(index)); }
     int ItemIndex() const { return itemIndex_; }

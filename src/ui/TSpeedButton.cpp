@@ -1,15 +1,10 @@
-#include "TSpeedButton.h"
+#include "ui/TSpeedButton.h"
 
 #include <windowsx.h>
 
-#include "TForm.h"
+#include "ui/TForm.h"
 
 namespace ui {
-
-TSpeedButton::~TSpeedButton() {
-    if (glyph_) DeleteObject(glyph_);
-    if (mask_) DeleteObject(mask_);
-}
 
 void TSpeedButton::Load(const core::LayoutSection& section, TForm& owner) {
     glyphName_ = section.text("glyph");
@@ -19,14 +14,12 @@ void TSpeedButton::Load(const core::LayoutSection& section, TForm& owner) {
 }
 
 void TSpeedButton::CreateHandle() {
-    RegisterOwnClass(ClassName, 0, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    RegisterOwnClass(ClassName);
     if (!glyphName_.empty())
-        glyph_ = static_cast<HBITMAP>(
-            LoadImageA(instance, glyphName_.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        glyph_.reset(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), glyphName_.c_str(),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     if (glyph_) makeTransparent();
-    Attach(CreateWindowExA(0, ClassName, "", baseStyle(), left_, top_, width_, height_,
-                           parentHandle(), reinterpret_cast<HMENU>(INT_PTR(id_)), instance, this));
+    Attach(CreateOwnWindow(0, ClassName, "", baseStyle(), boundsRect(), parentHandle(), id_));
 }
 
 // TransparentBlt would need MSIMG32.DLL, which is no KnownDLL and could be
@@ -36,40 +29,30 @@ void TSpeedButton::CreateHandle() {
 // is then two plain blits.
 void TSpeedButton::makeTransparent() {
     BITMAP bm{};
-    GetObjectA(glyph_, sizeof bm, &bm);
-    int w = bm.bmWidth, h = bm.bmHeight;
-    HDC screen = GetDC(nullptr);
-    HBITMAP colour = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
+    GetObjectA(glyph_.get(), sizeof bm, &bm);
+    const int w = bm.bmWidth, h = bm.bmHeight;
+    win::Bitmap colour(CreateCompatibleBitmap(win::WindowDC().get(), w, h));
+    win::Bitmap mask(CreateBitmap(w, h, 1, 1, nullptr));
     if (!colour || !mask) {
-        if (colour) DeleteObject(colour);
-        if (mask) DeleteObject(mask);
-        DeleteObject(glyph_);
-        glyph_ = nullptr;
+        glyph_.reset();
         return;
     }
-    HDC source = CreateCompatibleDC(nullptr), copy = CreateCompatibleDC(nullptr),
-        bits = CreateCompatibleDC(nullptr);
-    HGDIOBJ oldSource = SelectObject(source, glyph_), oldCopy = SelectObject(copy, colour),
-            oldBits = SelectObject(bits, mask);
-    BitBlt(copy, 0, 0, w, h, source, 0, 0, SRCCOPY);
-    // Colour to monochrome: the source's background colour becomes white.
-    SetBkColor(copy, TransparentColor);
-    BitBlt(bits, 0, 0, w, h, copy, 0, 0, SRCCOPY);
-    // Monochrome to colour: white takes the background colour, black the text colour.
-    SetBkColor(copy, RGB(0, 0, 0));
-    SetTextColor(copy, RGB(255, 255, 255));
-    BitBlt(copy, 0, 0, w, h, bits, 0, 0, SRCAND);
-    SelectObject(source, oldSource);
-    SelectObject(copy, oldCopy);
-    SelectObject(bits, oldBits);
-    DeleteDC(source);
-    DeleteDC(copy);
-    DeleteDC(bits);
-    DeleteObject(glyph_);
-    glyph_ = colour;
-    mask_ = mask;
+    {
+        win::DC source(CreateCompatibleDC(nullptr)), copy(CreateCompatibleDC(nullptr)),
+            bits(CreateCompatibleDC(nullptr));
+        win::Selected fromGlyph(source.get(), glyph_.get()), toColour(copy.get(), colour.get()),
+            toMask(bits.get(), mask.get());
+        BitBlt(copy.get(), 0, 0, w, h, source.get(), 0, 0, SRCCOPY);
+        // Colour to monochrome: the source's background colour becomes white.
+        SetBkColor(copy.get(), TransparentColor);
+        BitBlt(bits.get(), 0, 0, w, h, copy.get(), 0, 0, SRCCOPY);
+        // Monochrome to colour: white takes the background colour, black the text colour.
+        SetBkColor(copy.get(), RGB(0, 0, 0));
+        SetTextColor(copy.get(), RGB(255, 255, 255));
+        BitBlt(copy.get(), 0, 0, w, h, bits.get(), 0, 0, SRCAND);
+    }
+    glyph_ = std::move(colour);
+    mask_ = std::move(mask);
 }
 
 void TSpeedButton::paint(HDC dc) {
@@ -78,23 +61,25 @@ void TSpeedButton::paint(HDC dc) {
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
     if (!glyph_) return;
     BITMAP bm{};
-    GetObjectA(glyph_, sizeof bm, &bm);
+    GetObjectA(glyph_.get(), sizeof bm, &bm);
     int w = bm.bmWidth / numGlyphs_, h = bm.bmHeight;
     int image = (!enabled_ && numGlyphs_ > 1) ? 1 : 0;
     int shift = pressed_ ? 1 : 0; // the glyph sinks with the button
     int x = (r.right - w) / 2 + shift, y = (r.bottom - h) / 2 + shift;
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, mask_);
+    win::DC memory(CreateCompatibleDC(dc));
     // Black where the glyph goes, the face kept where it was olive; then the glyph
     // ORed into the black.
     COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255)), oldText = SetTextColor(dc, RGB(0, 0, 0));
-    BitBlt(dc, x, y, w, h, memory, image * w, 0, SRCAND);
-    SelectObject(memory, glyph_);
-    BitBlt(dc, x, y, w, h, memory, image * w, 0, SRCPAINT);
+    {
+        win::Selected mask(memory.get(), mask_.get());
+        BitBlt(dc, x, y, w, h, memory.get(), image * w, 0, SRCAND);
+    }
+    {
+        win::Selected glyph(memory.get(), glyph_.get());
+        BitBlt(dc, x, y, w, h, memory.get(), image * w, 0, SRCPAINT);
+    }
     SetBkColor(dc, oldBack);
     SetTextColor(dc, oldText);
-    SelectObject(memory, old);
-    DeleteDC(memory);
 }
 
 void TSpeedButton::setPressed(bool pressed) {
@@ -112,15 +97,9 @@ bool TSpeedButton::pointInside(LPARAM lParam) const {
 
 LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(handle_, &ps);
-        paint(dc);
-        EndPaint(handle_, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return win::Paint(handle_, [this](HDC dc, const RECT&) { paint(dc); });
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
         if (!enabled_) return 0;
         tracking_ = true;
         SetCapture(handle_);
@@ -149,7 +128,7 @@ LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(handle_, nullptr, TRUE);
         return 0;
     default:
-        return TControl::WndProc(msg, wParam, lParam);
+        return win::Window::WndProc(msg, wParam, lParam);
     }
 }
 

@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "TControl.h"
+#include "ui/TControl.h"
+#include "win/Handles.h"
 
 namespace ui {
 
@@ -14,10 +15,8 @@ class TSpeedButton : public TControl {
     static constexpr const char* ClassName = "TSpeedButton";
     static constexpr COLORREF TransparentColor = RGB(128, 128, 0);
 
-    ~TSpeedButton() override;
     std::function<void(TObject* Sender)> OnClick;
     void Load(const core::LayoutSection& section, TForm& owner) override;
-    bool Down() const { return pressed_; }
 
   protected:
     void CreateHandle() override;
@@ -31,9 +30,9 @@ class TSpeedButton : public TControl {
 
     std::string glyphName_;
     int numGlyphs_ = 1;
-    HBITMAP glyph_ = nullptr; // the olive turned black, once mask_ is made
-    HBITMAP mask_ = nullptr;  // monochrome: white where the glyph was olive
-    bool tracking_ = false;   // the mouse went down on the button and is captured
+    win::Bitmap glyph_;     // the olive turned black, once mask_ is made
+    win::Bitmap mask_;      // monochrome: white where the glyph was olive
+    bool tracking_ = false; // the mouse went down on the button and is captured
     bool pressed_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "TWinControl.h"
+#include "ui/TWinControl.h"
 
 #include <algorithm>
 
@@ -96,7 +96,7 @@ bool TWinControl::HandleParentMessage(UINT msg, WPARAM wParam, LPARAM lParam, LR
 LRESULT TWinControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (HandleParentMessage(msg, wParam, lParam, result)) return result;
-    return TControl::WndProc(msg, wParam, lParam);
+    return win::Window::WndProc(msg, wParam, lParam);
 }
 
 } // namespace ui

@@ -3,13 +3,12 @@
 // hands their notifications to their objects.
 #include <vector>
 
-#include "TControl.h"
+#include "ui/TControl.h"
 
 namespace ui {
 
 class TWinControl : public TControl {
   public:
-    const std::vector<TControl*>& Controls() const { return controls_; }
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     // Lays out the aligned children in the client area less ClientInset().

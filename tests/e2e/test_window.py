@@ -1,11 +1,14 @@
 """The main window as a user meets it: where everything is, where the focus
 goes, maximise and restore, and closing it."""
+import os
+import re
 import subprocess
 import unittest
 
 from harness import (ES_MULTILINE, ES_READONLY, WS_HSCROLL, WS_MAXIMIZEBOX, WS_MINIMIZEBOX,
                      WS_SYSMENU, WS_THICKFRAME, WS_VSCROLL, ABOUT_CAPTION, ABOUT_CLASS, MAIN_CAPTION,
-                     MAIN_CLASS, E2ETestCase, env_path, layout_bounds, wait_for)
+                     MAIN_CLASS, SOURCE, E2ETestCase, env_path, layout_bounds, layout_id, read_layout,
+                     wait_for)
 from whoisd import Server
 
 PANEL_TOP = 75  # the resize rule's fixed top of the output panel
@@ -156,6 +159,15 @@ class MainWindow(E2ETestCase):
         self.shot("dropped")
         self.app.key("Escape")
         self.assertEqual(rows // item, 8, f"list {rows} px, items {item} px")
+
+    def test_about_box_shows_the_project_version(self):
+        with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+            major, minor = re.search(r"project\(Morvane VERSION (\d+)\.(\d+)", f.read()).groups()
+        self.app.click("SpeedButton2")
+        about = wait_for(lambda: self.probe.find(ABOUT_CLASS, ABOUT_CAPTION), 10, "the About box")
+        texts = {w["id"]: w["text"] for w in self.probe.call("tree", about)["windows"]}
+        self.assertEqual(texts[layout_id(read_layout("About"), "Version")],
+                         f"Version {major}.{minor}")
 
     def test_closing_the_window_ends_the_program(self):
         def idle():

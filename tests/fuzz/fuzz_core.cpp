@@ -1,12 +1,16 @@
 // One libFuzzer target for the core: the first byte picks what is exercised.
 #include "core/layout_data.h"
 #include "core/line_splitter.h"
+#include "core/line_store.h"
 #include "core/page_layout.h"
+#include "core/pane_layout.h"
+#include "core/pane_text.h"
 #include "core/text.h"
 #include "test_support.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -161,11 +165,87 @@ void fuzzLayoutData(FuzzedDataProvider& in) {
     }
 }
 
+// The pane's lines as the edit-control face copies them out, into buffers of
+// exactly the room given, and its layout over a made-up width table.
+void fuzzPane(FuzzedDataProvider& in) {
+    core::pane::Metrics metrics;
+    metrics.tabWidth = in.ConsumeIntegralInRange(1, 100);
+    for (int& w : metrics.widths)
+        w = in.ConsumeIntegralInRange(1, 20);
+    const auto room = in.ConsumeIntegralInRange<std::size_t>(0, 300);
+    const auto pick = in.ConsumeIntegral<std::uint32_t>();
+    const std::string text = in.ConsumeRemainingBytesAsString();
+
+    core::LineStore lines;
+    std::string joined;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line(text.data() + start, end - start);
+        if (lines.count() > 0) joined += "\r\n";
+        for (char c : line)
+            joined += c == '\0' ? core::nulPlaceholder : c;
+        lines.append(line);
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    check(core::pane::joinedLength(lines) == joined.size(), "joined length");
+    std::vector<char> out(room);
+    const std::size_t n = core::pane::copyJoined(lines, out.data(), room);
+    check(n == std::min(room, joined.size()) &&
+              std::equal(out.begin(), out.begin() + n, joined.begin()),
+          "joined copy");
+
+    // A range between two positions on the lines, columns up to the line's end.
+    const auto at = [&](std::uint32_t seed) {
+        const std::size_t line = seed % lines.count();
+        return core::pane::Pos{line, (seed / 7) % (lines.line(line).size() + 1)};
+    };
+    core::pane::Pos from = at(pick), to = at(pick / 3 + 1);
+    if (to < from) std::swap(from, to);
+    const std::size_t begin = core::pane::joinedOffset(lines, from);
+    const std::size_t length = core::pane::copyRange(lines, from, to, nullptr);
+    check(begin + length == core::pane::joinedOffset(lines, to) && begin + length <= joined.size(),
+          "range length");
+    std::vector<char> range(length);
+    core::pane::copyRange(lines, from, to, range.data());
+    check(
+        std::equal(range.begin(), range.end(), joined.begin() + static_cast<std::ptrdiff_t>(begin)),
+        "range text");
+
+    const std::string_view line = lines.line(from.line);
+    std::vector<char> copied(room);
+    check(core::pane::copyLine(line, copied.data(), room) == std::min(room, line.size()),
+          "line copy");
+    const auto [wordBegin, wordEnd] = core::pane::wordAt(line, from.column);
+    check(line.empty() ? wordBegin == 0 && wordEnd == 0
+                       : wordBegin < wordEnd && wordEnd <= line.size() &&
+                             std::min(from.column, line.size() - 1) >= wordBegin &&
+                             std::min(from.column, line.size() - 1) < wordEnd,
+          "word around the column");
+
+    const long long width = core::pane::lineWidth(metrics, line);
+    check(core::pane::columnX(metrics, line, line.size()) == width, "width of the whole line");
+    const long long x = static_cast<long long>(pick % 4096) - 100;
+    const std::size_t column = core::pane::columnAt(metrics, line, x);
+    check(column <= line.size(), "hit past the line");
+    const core::pane::Slice s =
+        core::pane::visibleSlice(metrics, line, x, x + static_cast<long long>(room));
+    check(s.begin <= s.end && s.end <= line.size() &&
+              s.x == core::pane::columnX(metrics, line, s.begin),
+          "visible slice");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegral<std::uint8_t>() % 4) {
+    const auto pick = in.ConsumeIntegral<std::uint8_t>();
+    // The top values go to the pane, so the older inputs keep their meaning.
+    if (pick >= 0xF0) {
+        fuzzPane(in);
+        return 0;
+    }
+    switch (pick % 4) {
     case 0:
         fuzzSplitter(in);
         break;

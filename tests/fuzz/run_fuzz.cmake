@@ -1,5 +1,6 @@
 # cmake -DFUZZER=... -DWORK=... (-DSEEDS=... -DSECONDS=... | -DREGRESSIONS=...) -P run_fuzz.cmake
-file(REMOVE_RECURSE "${WORK}")
+# The corpus grown by earlier runs is kept in WORK and fuzzed on from; the seeds
+# are copied in each time, so a new seed joins it.
 file(MAKE_DIRECTORY "${WORK}/corpus")
 
 if(DEFINED REGRESSIONS)

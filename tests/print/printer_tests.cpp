@@ -15,7 +15,7 @@
 #include "dialog_watch.h"
 #include "pdf_check.h"
 #include "ui/Dialogs.h"
-#include "ui/Printer.h"
+#include "win/Printer.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ template <class F> std::string errorOf(F&& f) {
     return "<no error>";
 }
 
-ui::TFont chosenFont() {
-    ui::TFont font;
+win::TFont chosenFont() {
+    win::TFont font;
     font.Name = "Tahoma";
     font.Height = -16; // 12 pt
-    font.Style = ui::fsBold;
+    font.Style = win::fsBold;
     font.Color = RGB(128, 0, 0); // maroon: one of the dialog's colours
     return font;
 }
@@ -44,9 +44,9 @@ ui::TFont chosenFont() {
 // font) and a font the printer has too.
 void expectFontDialogRoundTrip() {
     struct Case {
-        ui::TFont font;
+        win::TFont font;
         const char* size;
-    } cases[] = {{ui::TFont(), "8"}, {chosenFont(), "12"}};
+    } cases[] = {{win::TFont(), "8"}, {chosenFont(), "12"}};
     for (const Case& c : cases) {
         ui::TFontDialog dialog;
         dialog.Font = c.font;
@@ -75,7 +75,7 @@ void expectFontDialogRoundTrip() {
 }
 
 TEST(NoPrinter, PrintStopsWithTheMessageBeforeAnyDialog) {
-    EXPECT_EQ(errorOf([] { ui::Printer().EnsurePrinter(); }), noPrinter);
+    EXPECT_EQ(errorOf([] { win::Printer().EnsurePrinter(); }), noPrinter);
     {
         ui::TPrintDialog dialog;
         DialogWatch watch(IDCANCEL);
@@ -83,9 +83,9 @@ TEST(NoPrinter, PrintStopsWithTheMessageBeforeAnyDialog) {
         Sleep(500);
         EXPECT_FALSE(watch.seen());
     }
-    ui::TPrinterText text(ui::Printer());
+    win::TPrinterText text(win::Printer());
     EXPECT_EQ(errorOf([&] { text.Open("nothing"); }), noPrinter);
-    EXPECT_FALSE(ui::Printer().Printing());
+    EXPECT_FALSE(win::Printer().Printing());
 }
 
 TEST(NoPrinter, FontDialogStillOffersTheScreenFonts) {
@@ -100,8 +100,8 @@ class CupsPdf : public ::testing::Test {
 };
 
 TEST_F(CupsPdf, DefaultQueueIsThePrinter) {
-    EXPECT_NO_THROW(ui::Printer().EnsurePrinter());
-    EXPECT_EQ(ui::Printer().PrinterName(), "PDF");
+    EXPECT_NO_THROW(win::Printer().EnsurePrinter());
+    EXPECT_EQ(win::Printer().PrinterName(), "PDF");
 }
 
 TEST_F(CupsPdf, FontDialogWithAPrinterOpensOnTheGivenFont) {
@@ -126,10 +126,10 @@ TEST_F(CupsPdf, PrintDialogConfirmedChoosesPrinterAndCopies) {
     EXPECT_FALSE(selection);
     EXPECT_FALSE(pageRange);
     EXPECT_FALSE(toFile);
-    EXPECT_EQ(ui::Printer().PrinterName(), "PDF");
+    EXPECT_EQ(win::Printer().PrinterName(), "PDF");
     EXPECT_EQ(dialog.Copies, 1);
-    EXPECT_EQ(ui::Printer().Copies, 1);
-    std::vector<BYTE> dm = ui::Printer().DevMode();
+    EXPECT_EQ(win::Printer().Copies, 1);
+    std::vector<BYTE> dm = win::Printer().DevMode();
     ASSERT_GE(dm.size(), sizeof(DEVMODEA));
     EXPECT_STREQ(
         reinterpret_cast<const char*>(reinterpret_cast<DEVMODEA*>(dm.data())->dmDeviceName), "PDF");
@@ -140,14 +140,14 @@ TEST_F(CupsPdf, PrintDialogConfirmedChoosesPrinterAndCopies) {
         ASSERT_TRUE(dialog.Execute(nullptr));
     }
     EXPECT_EQ(dialog.Copies, 3);
-    EXPECT_EQ(ui::Printer().Copies, 3);
-    dm = ui::Printer().DevMode();
+    EXPECT_EQ(win::Printer().Copies, 3);
+    dm = win::Printer().DevMode();
     EXPECT_EQ(reinterpret_cast<DEVMODEA*>(dm.data())->dmCopies, 3);
     {
         DialogWatch again(IDOK, [](HWND dlg) { SetDlgItemTextA(dlg, edt3, "1"); });
         ASSERT_TRUE(dialog.Execute(nullptr));
     }
-    EXPECT_EQ(ui::Printer().Copies, 1);
+    EXPECT_EQ(win::Printer().Copies, 1);
 }
 
 // The position of each needle in text, in order; npos from the first one missing.
@@ -177,17 +177,17 @@ TEST_F(CupsPdf, PrintsLinesInOrderInTheCanvasFontAcrossPages) {
         rows.push_back("row " + std::to_string(1000 + i));
 
     {
-        ui::TPrinterText text(ui::Printer());
+        win::TPrinterText text(win::Printer());
         text.Open("morvaneorder");
-        EXPECT_TRUE(ui::Printer().Printing());
-        ui::Printer().CanvasFont = chosenFont(); // after Open, as the Print command does
+        EXPECT_TRUE(win::Printer().Printing());
+        win::Printer().CanvasFont = chosenFont(); // after Open, as the Print command does
         text.WriteLine("Morvane print test");
         text.WriteLine("second line");
         text.WriteLine(longLine);
         for (const auto& r : rows)
             text.WriteLine(r);
         text.Close();
-        EXPECT_FALSE(ui::Printer().Printing());
+        EXPECT_FALSE(win::Printer().Printing());
     }
     auto pdf = waitForPdf("morvaneorder");
     ASSERT_TRUE(pdf) << "no PDF arrived";
@@ -219,15 +219,15 @@ TEST_F(CupsPdf, PrintsLinesInOrderInTheCanvasFontAcrossPages) {
 
 TEST_F(CupsPdf, AnotherJobWhileOneIsOpenIsRefusedAndAnAbandonedJobIsEnded) {
     {
-        ui::TPrinterText first(ui::Printer());
+        win::TPrinterText first(win::Printer());
         first.Open("morvanefirst");
         first.WriteLine("abandoned");
-        ui::TPrinterText second(ui::Printer());
+        win::TPrinterText second(win::Printer());
         EXPECT_EQ(errorOf([&] { second.Open("morvanesecond"); }), "Printing in progress");
         // first goes out of scope open, as when an error ends the command
     }
-    EXPECT_FALSE(ui::Printer().Printing());
-    ui::TPrinterText next(ui::Printer());
+    EXPECT_FALSE(win::Printer().Printing());
+    win::TPrinterText next(win::Printer());
     next.Open("morvanenext");
     next.WriteLine("after the abandoned job");
     next.Close();

@@ -15,7 +15,7 @@
 #include "core/line_store.h"
 #include "dialog_watch.h"
 #include "ui/Dialogs.h"
-#include "ui/TextFile.h"
+#include "win/TextFile.h"
 
 using namespace std::string_literals;
 
@@ -99,8 +99,8 @@ void fill(core::LineStore& store, const std::vector<std::string>& lines) {
 
 std::string expectErrorMessage(const std::string& target, const core::LineStore& lines) {
     try {
-        ui::SaveLinesToFile(target, lines);
-    } catch (const ui::EInOutError& e) {
+        win::SaveLinesToFile(target, lines);
+    } catch (const win::EInOutError& e) {
         return e.what();
     }
     return "<no error>";
@@ -124,7 +124,7 @@ TEST_F(SaveTest, WritesEveryLineWithCrLfByteForByte) {
         core::LineStore store;
         fill(store, c.lines);
         const std::string target = path("lookup.txt");
-        ui::SaveLinesToFile(target, store);
+        win::SaveLinesToFile(target, store);
         EXPECT_EQ(read(target), c.bytes) << c.what;
         EXPECT_EQ(files(), std::vector<std::string>{"lookup.txt"}) << c.what;
     }
@@ -135,7 +135,7 @@ TEST_F(SaveTest, ReplacesAnExistingFileWithoutLeftovers) {
     write(target, std::string(100000, 'o'));
     core::LineStore store;
     fill(store, {"new"});
-    ui::SaveLinesToFile(target, store);
+    win::SaveLinesToFile(target, store);
     EXPECT_EQ(read(target), "new\r\n");
     EXPECT_EQ(files(), std::vector<std::string>{"lookup.txt"});
 }
@@ -146,7 +146,7 @@ TEST_F(SaveTest, RelativeNameSavesInTheCurrentFolder) {
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
     core::LineStore store;
     fill(store, {"here"});
-    ui::SaveLinesToFile("lookup.txt", store);
+    win::SaveLinesToFile("lookup.txt", store);
     SetCurrentDirectoryA(old);
     EXPECT_EQ(read(path("lookup.txt")), "here\r\n");
     EXPECT_EQ(files(), std::vector<std::string>{"lookup.txt"});
@@ -178,9 +178,9 @@ TEST_F(SaveTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
 TEST_F(SaveTest, ErrorCarriesThePlatformCode) {
     core::LineStore store;
     try {
-        ui::SaveLinesToFile(path("missing\\lookup.txt"), store);
+        win::SaveLinesToFile(path("missing\\lookup.txt"), store);
         FAIL() << "no error";
-    } catch (const ui::EInOutError& e) {
+    } catch (const win::EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
     }
 }
@@ -191,7 +191,7 @@ TEST_F(SaveTest, MillionLinePaneSavesQuickly) {
         store.append("whois reply line " + std::to_string(i) + " with some text after it");
     const std::string target = path("big.txt");
     const auto start = std::chrono::steady_clock::now();
-    ui::SaveLinesToFile(target, store);
+    win::SaveLinesToFile(target, store);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("[ figure   ] 1,000,000 lines (%zu bytes) saved in %.3f s\n",

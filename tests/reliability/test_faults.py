@@ -1,11 +1,13 @@
 """Faults of the program's own environment: no socket library, one that will
-not start, one that lacks a function (a stand-in WSOCK32.DLL found first),
+not start, one that lacks a function (a stand-in WSOCK32.DLL in the system folder),
 and Save As onto a full disk. Each is reported as the program says it is, the
 program goes on, and a second try fares the same."""
 import os
 import shutil
 import subprocess
 import unittest
+
+import system_dll
 
 from harness import Morvane, env_path, wait_for
 from rig import LOOKING, ReliabilityCase, Server, saved, shown, transcript
@@ -20,12 +22,13 @@ class SocketLibrary(ReliabilityCase):
         return None  # each case starts its own
 
     def start_with(self, overrides, stub):
-        """Morvane.exe copied into a folder of its own, beside the stand-in DLL."""
+        """Morvane.exe with the stand-in DLL in the system folder, where the
+        program loads it from, until the case ends."""
         folder = self.drive_c("stub-" + os.path.basename(os.path.dirname(stub or "none")))
         os.makedirs(folder, exist_ok=True)
         exe = shutil.copy(env_path("MORVANE_EXE"), folder)
         if stub:
-            shutil.copy(stub, folder)
+            self.addCleanup(system_dll.install(stub))
         saved_env = os.environ.get("WINEDLLOVERRIDES")
         os.environ["WINEDLLOVERRIDES"] = overrides
         try:

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ui/SystemLibraries.h"
+#include "win/SystemLibrary.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ void expectFromSystemFolder(HMODULE module) {
 }
 
 TEST(DllSearch, SystemLibraryComesFromTheSystemFolderWithoutTheRestriction) {
-    expectFromSystemFolder(ui::LoadSystemLibrary("WSOCK32.DLL"));
+    expectFromSystemFolder(win::loadSystemLibrary("WSOCK32.DLL").release());
 }
 
 TEST(DllSearch, AfterTheRestrictionABareNameComesFromTheSystemFolder) {
-    ui::RestrictDllSearchToSystemFolder();
+    win::restrictDllSearchToSystemFolder();
     expectFromSystemFolder(LoadLibraryA("DWMAPI.DLL"));
 }
 

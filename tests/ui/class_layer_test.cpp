@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "ui/Dispatch.h"
 #include "ui/TApplication.h"
 #include "ui/TButton.h"
 #include "ui/TComboBox.h"
@@ -15,6 +14,7 @@
 #include "ui/TLabel.h"
 #include "ui/TPanel.h"
 #include "ui/TRadioGroup.h"
+#include "win/Dispatch.h"
 
 namespace {
 
@@ -100,12 +100,12 @@ HWND editOf(ui::TComboBox& box) {
 class ClassLayer : public ::testing::Test {
   protected:
     void SetUp() override {
-        ui::setErrorReport([this](const std::string& m) { reports.push_back(m); });
+        win::setErrorReport([this](const std::string& m) { reports.push_back(m); });
         form = std::make_unique<TestForm>();
     }
     void TearDown() override {
         form.reset();
-        ui::setErrorReport(nullptr);
+        win::setErrorReport(nullptr);
     }
     std::unique_ptr<TestForm> form;
     std::vector<std::string> reports;
@@ -136,7 +136,7 @@ TEST_F(ClassLayer, LabelShowsItsCaptionVerbatimInItsParent) {
 
 TEST_F(ClassLayer, KeyPressSeesEveryCharacterAndCanSwallowOrReplaceIt) {
     std::string seen;
-    form->Box0->OnKeyPress = [&](ui::TObject* sender, char& key) {
+    form->Box0->OnKeyPress = [&](win::TObject* sender, char& key) {
         EXPECT_EQ(sender, form->Box0);
         seen += key;
         if (key == '\r') key = 0;
@@ -204,7 +204,7 @@ TEST_F(ClassLayer, DefaultButtonIsAnsweredAndAFailingClickIsReportedOnly) {
     EXPECT_EQ(HIWORD(def), DC_HASDEFID);
     EXPECT_EQ(LOWORD(def), 110);
     int clicks = 0;
-    form->OK->OnClick = [&](ui::TObject*) {
+    form->OK->OnClick = [&](win::TObject*) {
         if (++clicks == 1) throw std::runtime_error("first click fails");
     };
     for (int i = 0; i < 2; ++i)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_window.h"
+#include "win/TFont.h"
 
 namespace {
 
@@ -468,15 +469,28 @@ TEST_F(MemoViewTest, SetFontChangesRowsAndWidths) {
     const SCROLLINFO before = scrollInfo(memo(), SB_HORZ);
     const int rowsBefore = rows();
     HFONT big = CreateFontA(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
-    win.view().SetFont(big, RGB(0, 0, 128));
+    win.view().SetFont(win::share(win::Font(big)), RGB(0, 0, 128));
     pump();
     EXPECT_LT(rows(), rowsBefore / 2);
     EXPECT_GT(scrollInfo(memo(), SB_HORZ).nMax, before.nMax * 2);
     EXPECT_EQ(firstVisible(memo()), 1001 - rows()); // still at the bottom
     win.view().SetFont(nullptr, GetSysColor(COLOR_WINDOWTEXT));
-    DeleteObject(big);
     pump();
     EXPECT_EQ(rows(), rowsBefore);
+}
+
+// The pane holds a share of its font: the font value it came from may go first.
+TEST_F(MemoViewTest, KeepsItsFontAfterTheFontValueIsGone) {
+    {
+        win::TFont font;
+        font.Name = "Tahoma";
+        font.Height = -40;
+        win.view().SetFont(font.SharedHandle(), font.RealColor());
+    }
+    const auto font = reinterpret_cast<HFONT>(send(memo(), WM_GETFONT, 0));
+    LOGFONTA lf{};
+    ASSERT_EQ(GetObjectA(font, sizeof lf, &lf), static_cast<int>(sizeof lf));
+    EXPECT_STREQ(lf.lfFaceName, "Tahoma");
 }
 
 TEST_F(MemoViewTest, ClearResetsCaretSelectionAndView) {

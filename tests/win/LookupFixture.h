@@ -9,7 +9,7 @@
 #include "LoopbackServer.h"
 #include "PortHarness.h"
 #include "net/TIPPort.h"
-#include "ui/Dispatch.h"
+#include "win/Dispatch.h"
 
 namespace testing_net {
 
@@ -18,11 +18,11 @@ constexpr const char* kQuery = "query\r\n";
 struct Lookup : ::testing::Test {
     Lookup() {
         // What escapes a handler lands here instead of in a message box nobody closes.
-        ui::setErrorReport([this](const std::string& message) { reports.push_back(message); });
+        win::setErrorReport([this](const std::string& message) { reports.push_back(message); });
         port.SetWinsockLoaded(true);
         port.SetRemoteHost("127.0.0.1");
         auto record = port.OnConnected;
-        port.OnConnected = [this, record](ui::TObject* sender, int code, const std::string& text) {
+        port.OnConnected = [this, record](win::TObject* sender, int code, const std::string& text) {
             record(sender, code, text);
             if (code == 0) port.SetDataToSend(kQuery);
         };
@@ -37,7 +37,7 @@ struct Lookup : ::testing::Test {
     }
 
     ~Lookup() override {
-        ui::setErrorReport(nullptr);
+        win::setErrorReport(nullptr);
         EXPECT_EQ(std::vector<std::string>{}, reports) << "unexpected error reports";
     }
 

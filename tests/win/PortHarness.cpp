@@ -26,17 +26,17 @@ void pumpFor(DWORD ms) {
 }
 
 PortLog::PortLog(net::TIPPort& port) {
-    port.OnConnected = [this](ui::TObject*, int code, const std::string& text) {
+    port.OnConnected = [this](win::TObject*, int code, const std::string& text) {
         events.push_back("connected " + std::to_string(code) + " " + text);
         if (code != 0) finished = true;
     };
-    port.OnDataIn = [this](ui::TObject*, const std::string& text, bool eol) {
+    port.OnDataIn = [this](win::TObject*, const std::string& text, bool eol) {
         events.push_back("data " + text + (eol ? " 1" : " 0"));
     };
-    port.OnError = [this](ui::TObject*, int code, const std::string& text) {
+    port.OnError = [this](win::TObject*, int code, const std::string& text) {
         events.push_back("error " + std::to_string(code) + " " + text);
     };
-    port.OnDisconnected = [this](ui::TObject*, int code, const std::string& text) {
+    port.OnDisconnected = [this](win::TObject*, int code, const std::string& text) {
         events.push_back("disconnected " + std::to_string(code) + " " + text);
         finished = true;
     };

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "LookupFixture.h"
-#include "ui/Dispatch.h"
+#include "win/Dispatch.h"
 
 namespace testing_net {
 namespace {
@@ -26,7 +26,7 @@ TEST_F(Lookup, ModalLoopInAHandlerKeepsPiecesInOrder) {
     int depth = 0;
     int deepest = 0;
     auto record = port.OnDataIn;
-    port.OnDataIn = [&](ui::TObject* sender, const std::string& text, bool eol) {
+    port.OnDataIn = [&](win::TObject* sender, const std::string& text, bool eol) {
         deepest = std::max(deepest, ++depth);
         record(sender, text, eol);
         if (text == "1")
@@ -42,7 +42,7 @@ TEST_F(Lookup, ModalLoopInAHandlerKeepsPiecesInOrder) {
 TEST_F(Lookup, HandlerExceptionGoesToTheErrorReport) {
     LoopbackServer server([](SOCKET client) { serveInBursts(client, {"a\nb\nc\n"}); });
     auto record = port.OnDataIn;
-    port.OnDataIn = [&](ui::TObject* sender, const std::string& text, bool eol) {
+    port.OnDataIn = [&](win::TObject* sender, const std::string& text, bool eol) {
         record(sender, text, eol);
         if (text == "b") throw std::runtime_error("handler failed on b");
     };
@@ -64,7 +64,7 @@ TEST_F(Lookup, ClosingFromAHandlerEndsAllNotifications) {
         }
     });
     auto record = port.OnDataIn;
-    port.OnDataIn = [&](ui::TObject* sender, const std::string& text, bool eol) {
+    port.OnDataIn = [&](win::TObject* sender, const std::string& text, bool eol) {
         record(sender, text, eol);
         port.SetConnected(false);
     };
@@ -114,7 +114,7 @@ TEST_F(Lookup, CloseDeliversTheHeldPieceAndThenNothing) {
 TEST_F(Lookup, CloseFromAHandlerGivesNoPieceTwice) {
     LoopbackServer server([](SOCKET client) { serveInBursts(client, {"ab", "c\nd\n"}); });
     auto record = port.OnDataIn;
-    port.OnDataIn = [&](ui::TObject* sender, const std::string& text, bool eol) {
+    port.OnDataIn = [&](win::TObject* sender, const std::string& text, bool eol) {
         record(sender, text, eol);
         port.Close();
     };
@@ -151,7 +151,7 @@ TEST_F(Lookup, NextLookupCanStartFromOnDisconnected) {
     });
     auto record = port.OnDisconnected;
     bool again = true;
-    port.OnDisconnected = [&](ui::TObject* sender, int code, const std::string& text) {
+    port.OnDisconnected = [&](win::TObject* sender, int code, const std::string& text) {
         if (std::exchange(again, false))
             port.SetConnected(true);
         else

@@ -38,7 +38,7 @@ TEST_F(Lookup, SevenMegabyteReply) {
     });
     long long pieces = 0;
     long long bytes = 0;
-    port.OnDataIn = [&](ui::TObject*, const std::string& text, bool) {
+    port.OnDataIn = [&](win::TObject*, const std::string& text, bool) {
         ++pieces;
         bytes += static_cast<long long>(text.size());
     };

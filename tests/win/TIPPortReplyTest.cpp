@@ -102,7 +102,7 @@ TEST_F(Lookup, ResetDuringALongReply) {
     int next = 0;
     bool inOrder = true;
     bool cut = false; // the reset may fall inside a line: its start comes last, eol=false
-    port.OnDataIn = [&](ui::TObject*, const std::string& text, bool eol) {
+    port.OnDataIn = [&](win::TObject*, const std::string& text, bool eol) {
         const std::string line = std::to_string(next++) + " of a long reply";
         inOrder = inOrder && !cut && (eol ? text == line : line.compare(0, text.size(), text) == 0);
         cut = !eol;
@@ -169,7 +169,7 @@ TEST_F(Lookup, LongQueryToAPeerNotReadingYetGoesOnLater) {
         sendAll(client, "ok\n");
     });
     bool sentWithoutWaiting = false;
-    port.OnConnected = [&](ui::TObject*, int code, const std::string&) {
+    port.OnConnected = [&](win::TObject*, int code, const std::string&) {
         ASSERT_EQ(0, code);
         const DWORD start = GetTickCount();
         port.SetDataToSend(query);

@@ -1,6 +1,7 @@
-// Loading WSOCK32.DLL when it is incomplete, unusable or absent. Each case runs in
-// its own process, next to a stand-in DLL (tests/fixtures/wsock-stub), chosen by
-// the filter the test registration passes.
+// Loading WSOCK32.DLL when it is incomplete, unusable, absent or planted beside
+// the program. Each case runs in its own process, with a stand-in DLL
+// (tests/fixtures/wsock-stub) beside it or in the system folder, chosen by the
+// test registration, which also passes the filter.
 #include <gtest/gtest.h>
 
 #include "net/TIPPort.h"
@@ -34,6 +35,14 @@ TEST(WinsockLoad, UnavailableLibraryIsQuiet) {
     } catch (const net::EIPPort& e) {
         EXPECT_EQ(102, e.Code());
     }
+}
+
+// A WSOCK32.DLL beside the program (here the stand-in that lacks a function),
+// even one Wine is told to prefer, is not the one loaded: the system's is.
+TEST(WinsockLoad, LibraryBesideTheProgramIsNotLoaded) {
+    net::TIPPort port;
+    EXPECT_NO_THROW(port.SetWinsockLoaded(true));
+    EXPECT_TRUE(port.WinsockLoaded());
 }
 
 } // namespace

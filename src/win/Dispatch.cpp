@@ -1,8 +1,8 @@
-#include "Dispatch.h"
+#include "win/Dispatch.h"
 
 #include <windows.h>
 
-namespace ui {
+namespace win {
 namespace {
 std::function<void(const std::string&)>& errorReport() {
     static std::function<void(const std::string&)> report;
@@ -26,4 +26,4 @@ void reportError(const std::string& message) noexcept {
     MessageBoxA(nullptr, message.c_str(), "Error", MB_OK | MB_ICONSTOP);
 }
 
-} // namespace ui
+} // namespace win

@@ -1,6 +1,4 @@
-#include "Printer.h"
-
-#include "SystemLibraries.h"
+#include "win/Printer.h"
 
 #include <winspool.h>
 #undef SetPrinter // the Win32 function of that name is not used here
@@ -9,10 +7,27 @@
 #include <vector>
 
 #include "core/page_layout.h"
+#include "win/Handles.h"
+#include "win/SystemLibrary.h"
 
-namespace ui {
+// Loaded the first time a printer is asked for, not at start-up: linking the
+// spooler pulls in more DLLs before the window can show.
+#define WINSPOOL_FUNCTIONS(X)                                                                      \
+    X(GetDefaultPrinterA)                                                                          \
+    X(OpenPrinterA)                                                                                \
+    X(ClosePrinter)                                                                                \
+    X(DocumentPropertiesA)
+
+namespace win {
 
 namespace {
+
+WIN_FUNCTION_TABLE(SpoolerFunctions, WINSPOOL_FUNCTIONS);
+
+const SpoolerFunctions& Spooler() {
+    static const SpoolerFunctions functions = win::loadTable<SpoolerFunctions>("WINSPOOL.DRV");
+    return functions;
+}
 
 [[noreturn]] void fail(const char* what) {
     throw EPrinter(std::string(what) + " (error " + std::to_string(GetLastError()) + ")");
@@ -25,27 +40,24 @@ std::string defaultPrinterName() {
     return {};
 }
 
-class PrinterHandle {
-  public:
-    explicit PrinterHandle(const std::string& name) {
-        if (!Spooler().OpenPrinterA(const_cast<char*>(name.c_str()), &h_, nullptr)) h_ = nullptr;
-    }
-    ~PrinterHandle() {
-        if (h_) Spooler().ClosePrinter(h_);
-    }
-    PrinterHandle(const PrinterHandle&) = delete;
-    PrinterHandle& operator=(const PrinterHandle&) = delete;
-    HANDLE get() const { return h_; }
-
-  private:
-    HANDLE h_ = nullptr;
+struct PrinterTraits {
+    using Handle = HANDLE;
+    static HANDLE none() { return nullptr; }
+    static void close(HANDLE h) { Spooler().ClosePrinter(h); }
 };
+using PrinterHandle = win::Unique<PrinterTraits>;
+
+PrinterHandle openPrinter(const std::string& name) {
+    HANDLE h = nullptr;
+    if (!Spooler().OpenPrinterA(const_cast<char*>(name.c_str()), &h, nullptr)) h = nullptr;
+    return PrinterHandle(h);
+}
 
 // The printer's own default settings, for a job whose printer was never chosen
 // in the dialog (so the copies can still be set).
 std::vector<BYTE> defaultDevMode(const std::string& name) {
-    PrinterHandle printer(name);
-    if (!printer.get()) return {};
+    const PrinterHandle printer = openPrinter(name);
+    if (!printer) return {};
     char* device = const_cast<char*>(name.c_str());
     LONG size = Spooler().DocumentPropertiesA(nullptr, printer.get(), device, nullptr, nullptr, 0);
     if (size < static_cast<LONG>(sizeof(DEVMODEA))) return {};
@@ -109,16 +121,6 @@ TPrinter& Printer() {
 
 namespace {
 
-struct DcDeleter {
-    void operator()(HDC dc) const { DeleteDC(dc); }
-};
-using DcPtr = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
-
-struct FontDeleter {
-    void operator()(HFONT font) const { DeleteObject(font); }
-};
-using FontPtr = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-
 class DcMetrics : public core::TextMetrics {
   public:
     explicit DcMetrics(HDC dc) : dc_(dc) { GetTextMetricsA(dc, &tm_); }
@@ -140,8 +142,8 @@ class DcMetrics : public core::TextMetrics {
 struct TPrinterText::Impl : core::PageSink {
     explicit Impl(TPrinter& p) : printer(p) {}
     TPrinter& printer;
-    FontPtr font; // declared before the DC, so the DC is gone before the font is deleted
-    DcPtr dc;
+    win::Font font; // declared before the DC, so the DC is gone before the font is deleted
+    win::DC dc;
     COLORREF color = 0;
     bool jobOpen = false;
     std::optional<DcMetrics> metrics;
@@ -234,4 +236,4 @@ void TPrinterText::Close() {
     impl_->font.reset();
 }
 
-} // namespace ui
+} // namespace win

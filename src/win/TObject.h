@@ -1,7 +1,7 @@
 #pragma once
-// Root of the class layer: every component and control is a TObject, so event
-// handlers can take a Sender of one type.
-namespace ui {
+// Root of the class layer and the connection component: every component and
+// control is a TObject, so event handlers can take a Sender of one type.
+namespace win {
 
 class TObject {
   public:
@@ -11,4 +11,4 @@ class TObject {
     virtual ~TObject() = default;
 };
 
-} // namespace ui
+} // namespace win

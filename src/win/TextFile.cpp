@@ -1,14 +1,14 @@
-#include "TextFile.h"
+#include "win/TextFile.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "core/io_errors.h"
 #include "core/saved_file.h"
+#include "win/Handles.h"
 
-namespace ui {
+namespace win {
 
 EInOutError::EInOutError(unsigned long code)
     : std::runtime_error(core::ioErrorMessage(code)), ErrorCode(code) {}
@@ -19,28 +19,10 @@ namespace {
     throw EInOutError(GetLastError());
 }
 
-class FileHandle {
-  public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() { reset(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    // Closing is part of a successful save: a close that fails is an error.
-    void close() {
-        HANDLE h = h_;
-        h_ = INVALID_HANDLE_VALUE;
-        if (h != INVALID_HANDLE_VALUE && !CloseHandle(h)) throwLastError();
-    }
-
-  private:
-    void reset() {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-    }
-    HANDLE h_;
-};
+// Closing is part of a successful save: a close that fails is an error.
+void close(win::File& file) {
+    if (!CloseHandle(file.release())) throwLastError();
+}
 
 // The new content's file beside the target; removed unless it has become the target.
 class TempFile {
@@ -52,12 +34,9 @@ class TempFile {
             std::snprintf(name, sizeof name, "~mrv%lx-%lx-%x.tmp", GetCurrentProcessId(),
                           GetTickCount(), ++counter);
             path_ = folder + name;
-            HANDLE h = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-            if (h != INVALID_HANDLE_VALUE) {
-                file_ = std::make_unique<FileHandle>(h);
-                return;
-            }
+            file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            if (file_) return;
             DWORD code = GetLastError();
             if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) throw EInOutError(code);
         }
@@ -70,7 +49,7 @@ class TempFile {
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    FileHandle& file() { return *file_; }
+    win::File& file() { return file_; }
 
     // Replaces the target in one step; the old file stays as it was until then.
     void replace(const std::string& target) {
@@ -82,7 +61,7 @@ class TempFile {
 
   private:
     std::string path_;
-    std::unique_ptr<FileHandle> file_;
+    win::File file_;
     bool kept_ = false;
 };
 
@@ -121,8 +100,8 @@ void SaveLinesToFile(const std::string& path, const core::LineStore& lines) {
     core::writeSavedLines(lines,
                           [h](const char* data, std::size_t size) { writeAll(h, data, size); });
     if (!FlushFileBuffers(h)) throwLastError();
-    temp.file().close();
+    close(temp.file());
     temp.replace(path);
 }
 
-} // namespace ui
+} // namespace win

@@ -5,8 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
-namespace ui {
+namespace win {
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
@@ -19,12 +20,12 @@ class TFont {
     COLORREF Color = 0x80000000 | COLOR_WINDOWTEXT; // a system colour index when the top bit is set
     BYTE Charset = DEFAULT_CHARSET;
 
-    int Size() const;           // points at the screen's DPI (from Height)
-    void SetSize(int points);   // sets Height
     COLORREF RealColor() const; // system colours resolved
     int TextHeight() const;     // the font's text height on the screen, 0 when unknown
     int TextWidth(const std::string& text) const; // its width on the screen, 0 when unknown
     HFONT Handle() const; // made on first use for the current values; owned by the font
+    // The same font, owned also by whoever keeps the pointer.
+    std::shared_ptr<std::remove_pointer_t<HFONT>> SharedHandle() const;
     LOGFONTA ToLogFont() const;
     void FromLogFont(const LOGFONTA& lf, COLORREF color);
 
@@ -35,4 +36,4 @@ class TFont {
     mutable std::shared_ptr<Cache> cache_;
 };
 
-} // namespace ui
+} // namespace win

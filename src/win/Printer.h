@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "TFont.h"
+#include "win/TFont.h"
 
 // winspool.h names its SetPrinter function by a macro; ours is a member.
 #ifdef SetPrinter
 #undef SetPrinter
 #endif
 
-namespace ui {
+namespace win {
 
 class EPrinter : public std::runtime_error {
   public:
@@ -66,4 +66,4 @@ class TPrinterText {
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace ui
+} // namespace win

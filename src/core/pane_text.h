@@ -7,7 +7,7 @@
 
 #include "core/line_store.h"
 
-namespace ui::memo {
+namespace core::pane {
 
 // A caret or selection end: line index and byte column within the line.
 struct Pos {
@@ -31,4 +31,4 @@ std::size_t copyLine(std::string_view line, char* out, std::size_t max);
 // Words are split only by spaces, tabs and NULs, so a host name or address is one word.
 std::pair<std::size_t, std::size_t> wordAt(std::string_view line, std::size_t column);
 
-} // namespace ui::memo
+} // namespace core::pane

@@ -1,15 +1,16 @@
-#include "TFont.h"
+#include "win/TFont.h"
 
 #include <cstring>
 
-namespace ui {
+#include "win/Handles.h"
+
+namespace win {
 
 namespace {
 int screenDpi() {
     static const int dpi = [] {
-        HDC dc = GetDC(nullptr);
-        int v = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-        if (dc) ReleaseDC(nullptr, dc);
+        win::WindowDC screen;
+        int v = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
         return v > 0 ? v : 96;
     }();
     return dpi;
@@ -19,43 +20,25 @@ int screenDpi() {
 // The GDI font made for one set of values; shared by copies of the TFont.
 struct TFont::Cache {
     LOGFONTA key{};
-    HFONT font = nullptr;
-    ~Cache() {
-        if (font) DeleteObject(font);
-    }
+    win::Font font;
 };
 
 TFont::TFont() = default;
 
-int TFont::Size() const {
-    // Height is for 96 DPI; a point is 96/72 of those pixels.
-    int h = Height < 0 ? -Height : Height;
-    int points = MulDiv(h, 72, 96);
-    return Height < 0 ? points : -points;
-}
-
 int TFont::TextHeight() const {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Handle());
+    win::WindowDC screen;
+    win::Selected font(screen.get(), Handle());
     TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    GetTextMetricsA(screen.get(), &tm);
     return tm.tmHeight;
 }
 
 int TFont::TextWidth(const std::string& text) const {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Handle());
+    win::WindowDC screen;
+    win::Selected font(screen.get(), Handle());
     SIZE size{};
-    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    GetTextExtentPoint32A(screen.get(), text.data(), static_cast<int>(text.size()), &size);
     return size.cx;
-}
-
-void TFont::SetSize(int points) {
-    Height = -MulDiv(points, 96, 72);
 }
 
 COLORREF TFont::RealColor() const {
@@ -90,14 +73,19 @@ void TFont::FromLogFont(const LOGFONTA& lf, COLORREF color) {
 
 HFONT TFont::Handle() const {
     LOGFONTA lf = ToLogFont();
-    if (cache_ && memcmp(&cache_->key, &lf, sizeof lf) == 0) return cache_->font;
+    if (cache_ && memcmp(&cache_->key, &lf, sizeof lf) == 0) return cache_->font.get();
     // The values changed since the font was made (or it never was): a new one,
     // leaving any copy that still shares the old cache untouched.
     auto cache = std::make_shared<Cache>();
     cache->key = lf;
-    cache->font = CreateFontIndirectA(&lf);
+    cache->font.reset(CreateFontIndirectA(&lf));
     cache_ = std::move(cache);
-    return cache_->font;
+    return cache_->font.get();
+}
+
+std::shared_ptr<std::remove_pointer_t<HFONT>> TFont::SharedHandle() const {
+    HFONT font = Handle();
+    return {cache_, font};
 }
 
 bool TFont::operator==(const TFont& o) const {
@@ -105,4 +93,4 @@ bool TFont::operator==(const TFont& o) const {
            Charset == o.Charset;
 }
 
-} // namespace ui
+} // namespace win

@@ -1,10 +1,10 @@
-#include "MemoViewText.h"
+#include "core/pane_text.h"
 
 #include <algorithm>
 
 #include "core/text.h"
 
-namespace ui::memo {
+namespace core::pane {
 namespace {
 
 constexpr std::string_view lineBreak = "\r\n";
@@ -80,4 +80,4 @@ std::pair<std::size_t, std::size_t> wordAt(std::string_view line, std::size_t co
     return {begin, end};
 }
 
-} // namespace ui::memo
+} // namespace core::pane

@@ -1,6 +1,6 @@
-#include "MemoViewLayout.h"
+#include "core/pane_layout.h"
 
-namespace ui::memo {
+namespace core::pane {
 
 long long lineWidth(const Metrics& m, std::string_view line) {
     long long x = 0;
@@ -40,4 +40,4 @@ Slice visibleSlice(const Metrics& m, std::string_view line, long long left, long
     return s;
 }
 
-} // namespace ui::memo
+} // namespace core::pane

@@ -8,7 +8,7 @@
 
 #include "core/line_store.h"
 
-namespace ui {
+namespace win {
 
 class EInOutError : public std::runtime_error {
   public:
@@ -19,4 +19,4 @@ class EInOutError : public std::runtime_error {
 // Every line followed by CR LF, the last one too; buffered writes.
 void SaveLinesToFile(const std::string& path, const core::LineStore& lines);
 
-} // namespace ui
+} // namespace win

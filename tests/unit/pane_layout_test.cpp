@@ -4,13 +4,12 @@
 
 #include <string>
 
-#include "ui/MemoViewLayout.h"
-#include "ui/MemoViewText.h"
+#include "core/pane_layout.h"
 
 namespace {
 
 using namespace std::string_literals;
-using ui::memo::Metrics;
+using core::pane::Metrics;
 
 // Every byte 10 px wide except 'i' (4 px); tab stops every 80 px.
 Metrics madeUpFont() {
@@ -22,7 +21,7 @@ Metrics madeUpFont() {
     return m;
 }
 
-TEST(MemoViewLayout, TabsAdvanceToTheNextStop) {
+TEST(PaneLayout, TabsAdvanceToTheNextStop) {
     const struct {
         std::string line;
         long long width;
@@ -33,10 +32,10 @@ TEST(MemoViewLayout, TabsAdvanceToTheNextStop) {
     };
     const Metrics m = madeUpFont();
     for (const auto& c : cases)
-        EXPECT_EQ(ui::memo::lineWidth(m, c.line), c.width) << '"' << c.line << '"';
+        EXPECT_EQ(core::pane::lineWidth(m, c.line), c.width) << '"' << c.line << '"';
 }
 
-TEST(MemoViewLayout, HitsTheNearestColumnBoundary) {
+TEST(PaneLayout, HitsTheNearestColumnBoundary) {
     const Metrics m = madeUpFont();
     const std::string line = "ab\tc";
     const struct {
@@ -45,38 +44,23 @@ TEST(MemoViewLayout, HitsTheNearestColumnBoundary) {
     } cases[] = {{-5, 0}, {4, 0},  {5, 1},  {14, 1}, {15, 2},
                  {49, 2}, {50, 3}, {84, 3}, {85, 4}, {1000, 4}};
     for (const auto& c : cases)
-        EXPECT_EQ(ui::memo::columnAt(m, line, c.x), c.column) << "x=" << c.x;
-    EXPECT_EQ(ui::memo::columnX(m, line, 3), 80);
-    EXPECT_EQ(ui::memo::columnX(m, line, 99), 90);
+        EXPECT_EQ(core::pane::columnAt(m, line, c.x), c.column) << "x=" << c.x;
+    EXPECT_EQ(core::pane::columnX(m, line, 3), 80);
+    EXPECT_EQ(core::pane::columnX(m, line, 99), 90);
 }
 
-TEST(MemoViewLayout, VisibleSliceCoversOnlyTheWindow) {
+TEST(PaneLayout, VisibleSliceCoversOnlyTheWindow) {
     const Metrics m = madeUpFont();
-    const auto s = ui::memo::visibleSlice(m, "abcdef", 25, 45);
+    const auto s = core::pane::visibleSlice(m, "abcdef", 25, 45);
     EXPECT_EQ(s.begin, 2u); // 'c' spans 20..30, reaching into the window
     EXPECT_EQ(s.x, 20);
     EXPECT_EQ(s.end, 5u);
-    const auto past = ui::memo::visibleSlice(m, "abc", 100, 200);
+    const auto past = core::pane::visibleSlice(m, "abc", 100, 200);
     EXPECT_EQ(past.begin, past.end);
     const std::string huge(5'000'000, 'w');
-    const auto far = ui::memo::visibleSlice(m, huge, 40'000'000, 40'000'100);
+    const auto far = core::pane::visibleSlice(m, huge, 40'000'000, 40'000'100);
     EXPECT_EQ(far.begin, 4'000'000u);
     EXPECT_EQ(far.end, 4'000'010u);
-}
-
-TEST(MemoViewText, DoubleClickWordsSplitOnlyAtBlanks) {
-    const std::string line = "Domain Name: EXAMPLE.COM  \tx";
-    const struct {
-        std::size_t column;
-        std::size_t begin, end;
-    } cases[] = {{0, 0, 6},    {3, 0, 6},    {6, 6, 7},   {15, 13, 24},
-                 {24, 24, 27}, {27, 27, 28}, {99, 27, 28}};
-    for (const auto& c : cases) {
-        const auto [begin, end] = ui::memo::wordAt(line, c.column);
-        EXPECT_EQ(begin, c.begin) << "column " << c.column;
-        EXPECT_EQ(end, c.end) << "column " << c.column;
-    }
-    EXPECT_EQ(ui::memo::wordAt("", 0), std::make_pair(std::size_t{0}, std::size_t{0}));
 }
 
 } // namespace

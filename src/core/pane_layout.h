@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace ui::memo {
+namespace core::pane {
 
 struct Metrics {
     std::array<int, 256> widths{}; // advance of each byte value (NUL: the placeholder's)
@@ -35,4 +35,4 @@ struct Slice {
 };
 Slice visibleSlice(const Metrics& m, std::string_view line, long long left, long long right);
 
-} // namespace ui::memo
+} // namespace core::pane
