@@ -1,14 +1,21 @@
 #include "win/Window.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 #include "win/Dispatch.h"
 
 namespace win {
 namespace {
-const char* const objectProp = "Morvane.Window";
+// The objects attached to a window now.
+std::mutex attachedLock;
+std::unordered_set<const Window*>& attached() {
+    static std::unordered_set<const Window*> objects;
+    return objects;
 }
+} // namespace
 
 Window::~Window() {
     HWND hwnd = handle_;
@@ -19,7 +26,10 @@ Window::~Window() {
 }
 
 Window* Window::FromHandle(HWND hwnd) {
-    return hwnd ? static_cast<Window*>(GetPropA(hwnd, objectProp)) : nullptr;
+    auto* self = hwnd ? reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)) : nullptr;
+    if (!self) return nullptr;
+    std::lock_guard<std::mutex> lock(attachedLock);
+    return attached().count(self) && self->handle_ == hwnd ? self : nullptr;
 }
 
 void Window::RegisterOwnClass(const WindowClass& c) {
@@ -51,8 +61,12 @@ HWND Window::CreateOwnWindow(DWORD exStyle, const char* className, const char* t
 }
 
 void Window::Attach(HWND hwnd) {
+    {
+        std::lock_guard<std::mutex> lock(attachedLock);
+        attached().insert(this);
+    }
     handle_ = hwnd;
-    SetPropA(hwnd, objectProp, this);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 void Window::Subclass(HWND hwnd) {
@@ -65,7 +79,11 @@ void Window::Detach() {
     if (handle_ && IsWindow(handle_)) {
         if (original_)
             SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
-        RemovePropA(handle_, objectProp);
+        SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+    }
+    {
+        std::lock_guard<std::mutex> lock(attachedLock);
+        attached().erase(this);
     }
     original_ = nullptr;
     handle_ = nullptr;

@@ -4,7 +4,11 @@
 // attached at WM_NCCREATE, from lpCreateParams, before any other message; a
 // window of another class (a standard control) is attached after it is made,
 // or subclassed so that its messages come to the object first. Either way the
-// object is found through one window property.
+// object is found through the window's user data (GWLP_USERDATA, which Windows
+// leaves to the program for every class), trusted only while it names an
+// object attached to that very window, so a window that is not ours (a common
+// dialog, a menu) is never taken for one. Reading it costs no trip to the
+// window server, which every message would otherwise pay under Wine.
 //
 // Every message to an object runs guarded (win/Dispatch.h): a handler that
 // throws has its error reported and the message counts as handled (0), except
