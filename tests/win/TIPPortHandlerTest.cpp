@@ -111,9 +111,11 @@ WPARAM firstQueuedSocket() {
 }
 
 // Events of a closed connection still sit in the message queue, and the next
-// socket gets the same handle value: they must not reach it. The test sees the
-// old events queued (and puts them back as they were) and sees the value reused,
-// so it cannot pass by there being nothing to drop.
+// socket may get the same handle value: they must not reach it. The test sees
+// the old events queued (and puts them back as they were), and it goes on until
+// the next socket did get the old value, so it cannot pass with nothing to drop.
+// The value is the lowest free handle, and the servers' threads take and free
+// handles of their own meanwhile, so it is not reused every time.
 TEST_F(Lookup, EventsOfAClosedConnectionAreDropped) {
     LoopbackServer first([](SOCKET client) { sendAll(client, "old\n"); });
     LoopbackServer second([](SOCKET client) {
@@ -121,27 +123,34 @@ TEST_F(Lookup, EventsOfAClosedConnectionAreDropped) {
         Sleep(100); // the stale events would be handled before this reply
         sendAll(client, "ok\n");
     });
-    port.SetRemotePort(first.port());
-    port.SetConnected(true);
-    // Wine holds FD_CLOSE back until the data is read: connect and data are queued.
-    const std::vector<MSG> stale = takeSocketMessagesUntil(FD_READ);
-    std::vector<long> events;
-    for (const MSG& m : stale) {
-        events.push_back(WSAGETSELECTEVENT(m.lParam));
-        EXPECT_EQ(stale.front().wParam, m.wParam) << "one socket's events";
-        PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
-    }
-    ASSERT_EQ((std::vector<long>{FD_CONNECT, FD_READ}), events)
-        << "the old connection's events are queued, none handled";
-    port.SetConnected(false);
-
-    log.events.clear();
-    port.SetRemotePort(second.port());
-    port.SetConnected(true);
-    ASSERT_EQ(stale.front().wParam, firstQueuedSocket()) << "the socket value was not reused";
-    EXPECT_TRUE(log.waitFinished()) << "the lookup did not end";
     const Events expected{"connected 0 OK", "data ok 1", "disconnected 0 OK"};
-    EXPECT_EQ(expected, log.events);
+    int attempts = 0;
+    bool reused = false;
+    while (!reused && attempts < 20 && !HasFailure()) {
+        ++attempts;
+        port.SetRemotePort(first.port());
+        port.SetConnected(true);
+        // Wine holds FD_CLOSE back until the data is read: connect and data are queued.
+        const std::vector<MSG> stale = takeSocketMessagesUntil(FD_READ);
+        std::vector<long> events;
+        for (const MSG& m : stale) {
+            events.push_back(WSAGETSELECTEVENT(m.lParam));
+            EXPECT_EQ(stale.front().wParam, m.wParam) << "one socket's events";
+            PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
+        }
+        EXPECT_EQ((std::vector<long>{FD_CONNECT, FD_READ}), events)
+            << "the old connection's events are queued, none handled";
+        port.SetConnected(false);
+
+        log.events.clear();
+        port.SetRemotePort(second.port());
+        port.SetConnected(true);
+        reused = !stale.empty() && firstQueuedSocket() == stale.front().wParam;
+        EXPECT_TRUE(log.waitFinished()) << "the lookup did not end";
+        EXPECT_EQ(expected, log.events) << "attempt " << attempts;
+        port.SetConnected(false);
+    }
+    EXPECT_TRUE(reused) << "no next socket got the old value in " << attempts << " attempts";
 }
 
 // The program may start its next lookup from the end of the last one.
