@@ -39,11 +39,15 @@ class Soak(ReliabilityCase):
         # reported as that, not as a wrong transcript later on.
         seen = []
         try:
-            wait_for(lambda: seen.append(self.app.combo()["text"]) or seen[-1] == query, 10,
+            wait_for(lambda: seen.append(self.query_text()) or seen[-1] == query, 10,
                      f"the query box to hold {query!r}")
         except WaitTimeout:
             self.fail(f"the query box holds {seen[-1]!r}, not the typed {query!r}")
         subprocess.run(["xdotool", "key", "Return"], check=True, timeout=30)
+
+    def query_text(self):
+        # The box's text alone: the probe's "combo" reads the whole history too.
+        return self.app.probe.call("text", self.app.hwnd_of("QueryItem"))["text"]
 
     def textlen(self):
         return self.app.probe.call("textlen", self.app.hwnd_of("OutputWindow"))["length"]
