@@ -1,10 +1,18 @@
 """Finger lookups typed by a user, answered by Debian's real in.fingerd on
 port 79 behind a recorder of the bytes it receives."""
+import pwd
+import struct
 import unittest
 
 from fingerd import BOB_PLAN, Fingerd, add_user_bob, remove_user_bob
 from harness import END, E2ETestCase, wait_for
 from hosts import hosts_without
+
+UTMP = "/var/run/utmp"
+USER_PROCESS = 7
+# glibc's struct utmp on this machine: type, pid, line, id, user, host, exit
+# status, session, time, address, reserved.
+UTMP_RECORD = struct.Struct("<h2xi32s4s32s256shhiii4i20s")
 
 
 def reply_lines(raw: bytes):
@@ -14,6 +22,49 @@ def reply_lines(raw: bytes):
     if lines and lines[-1] == "":
         lines.pop()
     return [l[:-1] if l.endswith("\r") else l for l in lines]
+
+
+def known(user):
+    try:
+        pwd.getpwnam(user)
+        return True
+    except KeyError:
+        return False
+
+
+def logged_on():
+    """Who finger lists, read from utmp here on our own: its USER_PROCESS entries
+    of known users; nobody when there is no utmp."""
+    try:
+        with open(UTMP, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return []
+    users = []
+    for at in range(0, len(data) - UTMP_RECORD.size + 1, UTMP_RECORD.size):
+        record = UTMP_RECORD.unpack_from(data, at)
+        user = record[4].split(b"\0", 1)[0].decode("latin-1")
+        if record[0] == USER_PROCESS and user and known(user):
+            users.append(user)
+    return users
+
+
+def check_who_is_on(test, answer):
+    """fingerd's answer to an empty user: the short list of who is logged on, or
+    its own words for nobody. Which of the two is due, utmp says, not the answer."""
+    users = logged_on()
+    if not users:
+        test.assertEqual(answer, ["No one logged on."])
+        return
+    test.assertGreaterEqual(len(answer), 2, answer)
+    for column in ("Login", "Name", "Tty", "Idle", "Login Time"):
+        test.assertIn(column, answer[0])
+    # One row per login; a long name may be cut to the column's width.
+    logins = [l.split()[0] for l in answer[1:] if l.strip()]
+    for user in users:
+        test.assertTrue(any(user.startswith(login) for login in logins), (user, answer))
+    for login in logins:
+        test.assertTrue(any(user.startswith(login) for user in users), (login, users))
 
 
 class FingerLookup(E2ETestCase):
@@ -43,10 +94,14 @@ class FingerLookup(E2ETestCase):
                     self.app.lookup(typed, function=1)
                     self.assertEqual(fingerd.received(1), [sent])
                     answer = reply_lines(fingerd.finger_replies[0])
+                # fingerd says something to every query: nothing back means it failed.
+                self.assertNotEqual(answer, [], "in.fingerd sent nothing")
                 self.assertEqual(self.app.pane_lines(),
                                  ["Looking up host information.", "Connecting to 127.0.0.1...",
                                   f"Looking up: {typed}", " ", *answer, " ", END])
-                if shows:
+                if shows is None:
+                    check_who_is_on(self, answer)
+                else:
                     self.assertTrue(any(shows in l for l in answer), answer)
                     for plan_line in BOB_PLAN.splitlines():
                         self.assertIn(plan_line, answer)

@@ -214,14 +214,14 @@ class ScrollBars(PaneTestCase):
         self.app.move_screen(bar_x, track_top + (track_bottom - track_top) // 2)
         drop = (bar_x, track_top + (track_bottom - track_top) * 9 // 10)
         self.app.move_screen(*drop)
-        # While the button is held, the view tracks the thumb.
-        self.wait_value(self.app.first_visible, lambda t: t > 65_535,
-                        "the view to follow the thumb past line 65,535")
+        # While the button is held, the view tracks the thumb: it shows the
+        # thumb's tracking position, past line 65,535.
+        tracking = self.wait_value(lambda: (self.app.first_visible(), self.app.scroll_info()["track"]),
+                                   lambda v: v[0] == v[1] > 65_535,
+                                   "the view to follow the thumb past line 65,535")[0]
         self.app.release_screen(*drop)
         # It stays where the thumb was let go, and the bar agrees.
-        tracking = self.wait_value(lambda: (self.app.first_visible(), self.app.scroll_info()["pos"]),
-                                   lambda v: v[0] == v[1], "the view and the bar to agree")[0]
-        self.assertEqual(self.app.first_visible(), tracking)
+        self.wait_view(tracking, "the view where the thumb was let go")
         self.assertGreater(tracking, bottom * 8 // 10)
         self.assertLess(tracking, bottom)
         self.shot("thumb-dragged")

@@ -2,12 +2,13 @@
 not start, one that lacks a function (a stand-in WSOCK32.DLL in the system folder),
 and Save As onto a full disk. Each is reported as the program says it is, the
 program goes on, and a second try fares the same."""
+import contextlib
 import os
+import re
 import shutil
 import subprocess
 import unittest
 
-import system_dll
 
 from harness import Morvane, env_path, wait_for
 from rig import LOOKING, ReliabilityCase, Server, saved, shown, transcript
@@ -17,27 +18,74 @@ NO_ADDRESS = [LOOKING, "Winsock error: 102: The RemoteHost address is invalid (0
 MISSING = "0: Failure to get Winsock functions."
 
 
+def system_folder():
+    """The prefix's folder of 32-bit system DLLs (Unix path, Windows name)."""
+    windows = os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows")
+    name = "syswow64" if os.path.isdir(os.path.join(windows, "syswow64")) else "system32"
+    return os.path.join(windows, name), "C:\\windows\\" + name
+
+
+def wsock32_loads(log_path):
+    """What Wine's loaddll channel says about WSOCK32.DLL: (path, "native"/"builtin")
+    per load, and whether the channel said anything at all."""
+    with open(log_path, encoding="latin-1") as f:
+        log = f.read()
+    loads = re.findall(r'loaddll:build_module Loaded L"([^"]*\\\\wsock32\.dll)" at \w+: (\w+)',
+                       log, re.IGNORECASE)
+    return [(path.replace("\\\\", "\\").lower(), kind) for path, kind in loads], \
+        "loaddll:build_module" in log
+
+
 class SocketLibrary(ReliabilityCase):
+    """Each case proves which library the program had: Wine's loader log names
+    every WSOCK32.DLL it loads, and the stand-in leaves a mark when it loads and
+    when WSAStartup is called (tests/fixtures/wsock-stub)."""
+
     def start_app(self):
         return None  # each case starts its own
 
-    def start_with(self, overrides, stub):
-        """Morvane.exe with the stand-in DLL in the system folder, where the
-        program loads it from, until the case ends."""
-        folder = self.drive_c("stub-" + os.path.basename(os.path.dirname(stub or "none")))
-        os.makedirs(folder, exist_ok=True)
-        exe = shutil.copy(env_path("MORVANE_EXE"), folder)
-        if stub:
-            self.addCleanup(system_dll.install(stub))
-        saved_env = os.environ.get("WINEDLLOVERRIDES")
-        os.environ["WINEDLLOVERRIDES"] = overrides
+    @contextlib.contextmanager
+    def stand_in(self, stub):
+        """`stub` in place of the system's WSOCK32.DLL while the block runs (None:
+        the system's own, untouched); the next case starts from the system's again."""
+        if not stub:
+            yield
+            return
+        own = os.path.join(system_folder()[0], "wsock32.dll")
+        kept = own + ".kept"
+        shutil.copy(own, kept)
+        shutil.copy(stub, own)
         try:
-            self.app = Morvane(self.probe, exe=exe,
-                               log_path=os.path.join(self.artifacts, self._shot_prefix() + "wine.log"))
+            yield
         finally:
-            os.environ["WINEDLLOVERRIDES"] = saved_env or ""
+            if self.app:
+                self.app.kill()
+            os.replace(kept, own)
+
+    def start_with(self, label, overrides):
+        """Morvane.exe with these DLL overrides, the loader's channel on and the
+        stand-in told where to leave its mark: the app, the log and the mark file."""
+        slug = label.replace(" ", "-")
+        log_path = os.path.join(self.artifacts, self._shot_prefix() + f"wine-{slug}.log")
+        mark = self.drive_c(f"wsock-mark-{slug}.txt")
+        for path in (log_path, mark):
+            if os.path.exists(path):
+                os.remove(path)
+        os.makedirs(self.artifacts, exist_ok=True)
+        env = {"WINEDLLOVERRIDES": overrides, "WINEDEBUG": "+loaddll",
+               "WSOCK_STUB_MARK": "C:\\" + os.path.basename(mark)}
+        saved_env = {k: os.environ.get(k) for k in env}
+        os.environ.update(env)
+        try:
+            self.app = Morvane(self.probe, log_path=log_path)
+        finally:
+            for k, v in saved_env.items():
+                if v is None:
+                    os.environ.pop(k, None)
+                else:
+                    os.environ[k] = v
         self.addCleanup(self.app.kill)
-        return self.app
+        return self.app, log_path, mark
 
     def enter(self):
         self.app.click("QueryItem", x=20)
@@ -46,14 +94,19 @@ class SocketLibrary(ReliabilityCase):
     def test_unusable_library_is_reported_and_the_program_goes_on(self):
         # A server that must never be reached: without the library nothing connects.
         server = self.serve(Server(lines=["unreachable"]))
-        cases = [("absent", "mscoree,mshtml=;wsock32=", None),
-                 ("refuses to start", "mscoree,mshtml=;wsock32=n", env_path("MORVANE_WSOCK_NOSTART")),
-                 ("lacks select", "mscoree,mshtml=;wsock32=n", env_path("MORVANE_WSOCK_MISSING"))]
-        for n, (label, overrides, stub) in enumerate(cases):
-            with self.subTest(label):
-                if n:
+        stub_dll = (system_folder()[1] + "\\wsock32.dll").lower()
+        # label, overrides, stand-in, what its mark holds after two tries: one
+        # that will not start is tried once, one that lacks a function every time
+        cases = [("absent", "mscoree,mshtml=;wsock32=", None, None),
+                 ("refuses to start", "mscoree,mshtml=;wsock32=n",
+                  env_path("MORVANE_WSOCK_NOSTART"), ["load nostart", "WSAStartup"]),
+                 ("lacks select", "mscoree,mshtml=;wsock32=n",
+                  env_path("MORVANE_WSOCK_MISSING"), ["load missing"] * 2)]
+        for label, overrides, stub, marked in cases:
+            with self.subTest(label), self.stand_in(stub):
+                if self.app:
                     self.app.kill()
-                app = self.start_with(overrides, stub)
+                app, log_path, mark = self.start_with(label, overrides)
                 app.lookup("smith", function=0, wait_end=False)
                 missing = stub == env_path("MORVANE_WSOCK_MISSING")
                 # Each try ends the same way: a library lacking a function is
@@ -76,6 +129,17 @@ class SocketLibrary(ReliabilityCase):
                 self.assertTrue(app.alive())
                 app.close_window()
                 self.assertEqual(app.wait_exit(), 0)
+
+                # Which library it had.
+                loads, logged = wsock32_loads(log_path)
+                self.assertTrue(logged, f"no loader trace in {log_path}")
+                if stub:
+                    self.assertEqual(set(loads), {(stub_dll, "native")}, log_path)
+                    with open(mark) as f:
+                        self.assertEqual(f.read().splitlines(), marked)
+                else:
+                    self.assertEqual(loads, [], f"a WSOCK32.DLL was loaded: {log_path}")
+                    self.assertFalse(os.path.exists(mark), "a stand-in ran")
         self.assertEqual(server.connection_count(), 0)
 
 

@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from harness import wait_for
+from harness import WaitTimeout, wait_for
 from rig import (CLEAR, CONNECTING, LOOKING, REFUSED_LINE, ReliabilityCase, Server, byquery_reply,
                  shown, transcript)
 
@@ -22,6 +22,9 @@ STOP_WARM_UP = 5  # the first lookup loads the socket library
 STOPPED = "-Lookup stopped.-"
 CHECK_EVERY = 50  # the pane is compared and cleared this often
 KINDS = "nernxnen"  # x: refused (the port is closed for that lookup)
+# What may grow from the warm-up to the end: handles, windows, GDI objects,
+# committed memory (bytes) and resident memory (KiB).
+MEASURED = {"handles": 10, "windows": 0, "gdi": 10, "pagefile": 4 << 20, "rss_kb": 4096}
 
 
 def expected_lines(query):
@@ -37,7 +40,19 @@ class Soak(ReliabilityCase):
         # takes every argument after it, so Enter needs a run of its own.
         subprocess.run(["xdotool", "key", "--delay", "4", "End", "shift+Home", "BackSpace",
                         "type", "--delay", "4", query], check=True, timeout=30)
+        # Enter only once the box holds the query: a key lost on the way is
+        # reported as that, not as a wrong transcript later on.
+        seen = []
+        try:
+            wait_for(lambda: seen.append(self.query_text()) or seen[-1] == query, 10,
+                     f"the query box to hold {query!r}")
+        except WaitTimeout:
+            self.fail(f"the query box holds {seen[-1]!r}, not the typed {query!r}")
         subprocess.run(["xdotool", "key", "Return"], check=True, timeout=30)
+
+    def query_text(self):
+        # The box's text alone: the probe's "combo" reads the whole history too.
+        return self.app.probe.call("text", self.app.hwnd_of("QueryItem"))["text"]
 
     def textlen(self):
         return self.app.probe.call("textlen", self.app.hwnd_of("OutputWindow"))["length"]
@@ -61,6 +76,10 @@ class Soak(ReliabilityCase):
             c = self.counters()
             c.update(lookups=done, seconds=round(time.monotonic() - started, 1))
             figures.append(c)
+            # A figure that cannot be read would make its flatness check pass on nothing.
+            for key in MEASURED:
+                self.assertTrue(isinstance(c[key], int) and c[key] > 0,
+                                f"{key} not measured after lookup {done}: {c}")
 
         checkpoint(0)
         for i in range(LOOKUPS):
@@ -97,12 +116,8 @@ class Soak(ReliabilityCase):
         # Flat after warm-up: from the 100th lookup on, nothing grows with the run.
         warm = next(f for f in figures if f["lookups"] >= min(100, LOOKUPS))
         last = figures[-1]
-        for key, slack in (("handles", 10), ("windows", 0), ("gdi", 10)):
-            self.assertGreater(warm[key], 0, f"{key} not measured: {warm}")
+        for key, slack in MEASURED.items():
             self.assertLessEqual(last[key], warm[key] + slack, f"{key}: {warm} -> {last}")
-        self.assertLessEqual(last["pagefile"], warm["pagefile"] + (4 << 20), f"{warm} -> {last}")
-        if warm["rss_kb"] and last["rss_kb"]:
-            self.assertLessEqual(last["rss_kb"], warm["rss_kb"] + 4096, f"{warm} -> {last}")
         self.app.close_window()
         self.assertEqual(self.app.wait_exit(), 0)
 

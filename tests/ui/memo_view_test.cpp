@@ -210,6 +210,17 @@ TEST_F(MemoViewTest, DraggingTheThumbReachesLinesPast16Bits) {
     // dispatch of the button press and only returns on the release.
     const POINT grab{x, trackTop + 3}; // on the thumb, which sits at the top
     const POINT drop{x, trackTop + (trackBottom - trackTop) * 4 / 5};
+    // Where the thumb lands, from the system's own bar geometry: moved by
+    // drop - grab pixels of the track's free length, it stands for that share
+    // of the scroll range.
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    ASSERT_TRUE(GetScrollBarInfo(memo(), OBJID_VSCROLL, &bar));
+    const int free = (trackBottom - trackTop) - (bar.xyThumbBottom - bar.xyThumbTop);
+    const SCROLLINFO before = scrollInfo(memo(), SB_VERT);
+    const int range = before.nMax - before.nMin + 1 - static_cast<int>(before.nPage);
+    const int expected = MulDiv(drop.y - grab.y, range, free);
+    const int perPixel = range / free + 1;
     mouseInput(0, grab);
     mouseInput(MOUSEEVENTF_LEFTDOWN, grab);
     mouseInput(0, {x, (grab.y + drop.y) / 2});
@@ -218,7 +229,8 @@ TEST_F(MemoViewTest, DraggingTheThumbReachesLinesPast16Bits) {
     pumpFor(200);
     const int tracked = firstVisible(memo());
     EXPECT_GT(tracked, 65'535);
-    EXPECT_EQ(firstVisible(memo()), tracked);
+    EXPECT_NEAR(tracked, expected, 2 * perPixel)
+        << "thumb moved by " << drop.y - grab.y << " of " << free << " free pixels";
     EXPECT_EQ(scrollInfo(memo(), SB_VERT).nPos, tracked);
 }
 

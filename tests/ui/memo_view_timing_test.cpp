@@ -90,24 +90,50 @@ TEST(MemoViewTiming, AppendAMillionLinesWhilePumping) {
 TEST(MemoViewTiming, AppendWithoutAWindow) {
     // The part of Append that is not window work: the model and the width tracking.
     const std::string line(lineOf70(0));
+    TestWindow host(600, 400);
     ui::MemoView view;
     const double start = nowMs();
     for (int i = 0; i < 1'000'000; ++i)
         view.Append(line);
     std::printf("[figure] 1,000,000 Appends to a pane with no window: %.0f ms\n", nowMs() - start);
+    ASSERT_EQ(view.Lines().count(), 1'000'000u);
+    EXPECT_EQ(view.Lines().textBytes(), 70'000'000u);
+    EXPECT_EQ(view.Lines().line(999'999), line);
+
+    // A window made afterwards shows all of it, as wide as the line is.
+    const HWND memo = view.Create(host.frame(), 2, RECT{0, 0, 600, 400});
+    ASSERT_NE(memo, nullptr);
+    pump();
+    EXPECT_EQ(send(memo, EM_GETLINECOUNT), 1'000'000);
+    EXPECT_EQ(scrollInfo(memo, SB_VERT).nMax, 999'999);
+    HDC dc = GetDC(memo);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(memo, dc);
+    EXPECT_GE(scrollInfo(memo, SB_HORZ).nMax + 1, size.cx);
 }
 
 TEST(MemoViewTiming, AppendWithAPaintAfterEveryRead) {
-    // The slow case for scroll-bar updates: the queue goes idle after every read.
+    // The slow case for scroll-bar updates: the queue goes idle after every read,
+    // and each time the bar must have caught up with the lines.
     TestWindow win(600, 400);
+    int behind = 0;
     const double start = nowMs();
     for (int sent = 0; sent < 100'000;) {
         for (int k = 0; k < 117 && sent < 100'000; ++k)
             win.view().Append(lineOf70(sent++));
         pump();
+        behind += scrollInfo(win.memo(), SB_VERT).nMax != sent - 1;
     }
     std::printf("[figure] 100,000 lines, pumped to idle after each 117-line read: %.0f ms\n",
                 nowMs() - start);
+    EXPECT_EQ(behind, 0) << "reads after which the idle pane's scroll bar was behind";
+    EXPECT_EQ(send(win.memo(), EM_GETLINECOUNT), 100'000);
+    const SCROLLINFO si = scrollInfo(win.memo(), SB_VERT);
+    EXPECT_EQ(si.nPos, 100'000 - static_cast<int>(si.nPage)); // it followed the end
+    EXPECT_EQ(firstVisible(win.memo()), si.nPos);
 }
 
 TEST(MemoViewTiming, RepaintCostsTheSameAtAHundredAndAMillionLines) {

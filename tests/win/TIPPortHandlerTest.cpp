@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "LookupFixture.h"
+#include "net/SocketWindow.h"
 #include "win/Dispatch.h"
 
 namespace testing_net {
@@ -126,8 +127,43 @@ TEST_F(Lookup, CloseFromAHandlerGivesNoPieceTwice) {
     EXPECT_FALSE(port.Connected());
 }
 
+// The component's socket notifications waiting in this thread's queue, taken
+// off it without dispatching anything, until one is `last` (or a hang).
+std::vector<MSG> takeSocketMessagesUntil(long last) {
+    std::vector<MSG> taken;
+    const DWORD start = GetTickCount();
+    const auto arrived = [&] {
+        return std::any_of(taken.begin(), taken.end(),
+                           [&](const MSG& m) { return WSAGETSELECTEVENT(m.lParam) == last; });
+    };
+    while (!arrived() && GetTickCount() - start < 10'000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, net::SocketWindow::SocketMessage,
+                            net::SocketWindow::SocketMessage, PM_REMOVE))
+            taken.push_back(m);
+    }
+    return taken;
+}
+
+// The socket of the first notification queued, once there is one (0: none in time).
+WPARAM firstQueuedSocket() {
+    const DWORD start = GetTickCount();
+    MSG m;
+    while (!PeekMessageA(&m, nullptr, net::SocketWindow::SocketMessage,
+                         net::SocketWindow::SocketMessage, PM_NOREMOVE)) {
+        if (GetTickCount() - start > 10'000) return 0;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+    }
+    return m.wParam;
+}
+
 // Events of a closed connection still sit in the message queue, and the next
-// socket usually gets the same handle value: they must not reach it.
+// socket may get the same handle value: they must not reach it. The test sees
+// the old events queued (and puts them back as they were), and it goes on until
+// the next socket did get the old value, so it cannot pass with nothing to drop.
+// The value is the lowest free handle, and the servers' threads take and free
+// handles of their own meanwhile, so it is not reused every time.
 TEST_F(Lookup, EventsOfAClosedConnectionAreDropped) {
     LoopbackServer first([](SOCKET client) { sendAll(client, "old\n"); });
     LoopbackServer second([](SOCKET client) {
@@ -135,12 +171,35 @@ TEST_F(Lookup, EventsOfAClosedConnectionAreDropped) {
         Sleep(100); // the stale events would be handled before this reply
         sendAll(client, "ok\n");
     });
-    port.SetRemotePort(first.port());
-    port.SetConnected(true);
-    Sleep(300); // connect, data and close are posted, none handled
-    port.SetConnected(false);
     const Events expected{"connected 0 OK", "data ok 1", "disconnected 0 OK"};
-    EXPECT_EQ(expected, run(second.port()));
+    int attempts = 0;
+    bool reused = false;
+    while (!reused && attempts < 20 && !HasFailure()) {
+        ++attempts;
+        port.SetRemotePort(first.port());
+        port.SetConnected(true);
+        // Wine holds FD_CLOSE back until the data is read: connect, room to send
+        // and data are queued.
+        const std::vector<MSG> stale = takeSocketMessagesUntil(FD_READ);
+        std::vector<long> events;
+        for (const MSG& m : stale) {
+            events.push_back(WSAGETSELECTEVENT(m.lParam));
+            EXPECT_EQ(stale.front().wParam, m.wParam) << "one socket's events";
+            PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
+        }
+        EXPECT_EQ((std::vector<long>{FD_CONNECT, FD_WRITE, FD_READ}), events)
+            << "the old connection's events are queued, none handled";
+        port.SetConnected(false);
+
+        log.events.clear();
+        port.SetRemotePort(second.port());
+        port.SetConnected(true);
+        reused = !stale.empty() && firstQueuedSocket() == stale.front().wParam;
+        EXPECT_TRUE(log.waitFinished()) << "the lookup did not end";
+        EXPECT_EQ(expected, log.events) << "attempt " << attempts;
+        port.SetConnected(false);
+    }
+    EXPECT_TRUE(reused) << "no next socket got the old value in " << attempts << " attempts";
 }
 
 // The program may start its next lookup from the end of the last one.
