@@ -215,10 +215,16 @@ class ScrollBars(PaneTestCase):
         drop = (bar_x, track_top + (track_bottom - track_top) * 9 // 10)
         self.app.move_screen(*drop)
         # While the button is held, the view tracks the thumb: it shows the
-        # thumb's tracking position, past line 65,535.
-        tracking = self.wait_value(lambda: (self.app.first_visible(), self.app.scroll_info()["track"]),
-                                   lambda v: v[0] == v[1] > 65_535,
-                                   "the view to follow the thumb past line 65,535")[0]
+        # thumb's tracking position, past line 65,535. Read once it has settled:
+        # on a loaded machine the move's last motion events may still be on
+        # their way, and a pixel of the track is hundreds of lines.
+        def settled():
+            before = (self.app.first_visible(), self.app.scroll_info()["track"])
+            time.sleep(0.3)
+            after = (self.app.first_visible(), self.app.scroll_info()["track"])
+            return after if after == before else (None, None)
+        tracking = self.wait_value(settled, lambda v: v[0] is not None and v[0] == v[1] > 65_535,
+                                   "the view to follow the thumb past line 65,535", timeout=10)[0]
         self.app.release_screen(*drop)
         # It stays where the thumb was let go, and the bar agrees.
         self.wait_view(tracking, "the view where the thumb was let go")
