@@ -34,7 +34,7 @@ UpperTable simpleUpperTable() {
     pairs(0x139, 0x148);
     pairs(0x14A, 0x177);
     pairs(0x179, 0x17E);
-    upper[0x131] = 0x131; // dotless i has no capital of its own here
+    upper[0x131] = 0x131;     // dotless i has no capital of its own here
     shift(0x3B1, 0x3C9, -32); // Greek
     upper[0x3C2] = 0x3C2;     // final sigma stays
     shift(0x430, 0x44F, -32); // Cyrillic
