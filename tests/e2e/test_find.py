@@ -154,7 +154,7 @@ class Find(E2ETestCase):
         self.app.click("OutputWindow")
         self.app.key("shift+F10")
         wait_for(lambda: self.app.popup_menu()["hwnd"], 5, "the popup menu")
-        self.app.key("Return")  # Clear
+        self.app.key("Down", "Return")  # Clear
         wait_for(lambda: self.app.pane_line_count() <= 1, 10, "the pane to clear")
         self.app.key("F3")
         self.assertEqual(self.message_box()["texts"], ['Cannot find "nowhere"'])
