@@ -246,7 +246,12 @@ void fuzzFind(FuzzedDataProvider& in) {
     options.matchCase = in.ConsumeBool();
     options.wholeWord = in.ConsumeBool();
     options.down = in.ConsumeBool();
-    std::u16string needle(in.ConsumeIntegralInRange<std::size_t>(0, 4), u'\0');
+    // The text searched for: mostly a piece of a line as shown, so that matches
+    // happen, else any units.
+    const bool piece = in.ConsumeIntegralInRange(0, 3) != 0;
+    const auto pieceLine = in.ConsumeIntegralInRange<std::size_t>(0, 8);
+    const auto pieceAt = in.ConsumeIntegralInRange<std::size_t>(0, 40);
+    std::u16string needle(in.ConsumeIntegralInRange<std::size_t>(piece ? 1 : 0, 4), u'\0');
     for (char16_t& c : needle)
         c = in.ConsumeBool() ? static_cast<char16_t>(in.ConsumeIntegralInRange(0x20, 0x7F))
                              : in.ConsumeIntegral<char16_t>();
@@ -258,6 +263,17 @@ void fuzzFind(FuzzedDataProvider& in) {
         const std::size_t end = std::min(input.find('\n', at), input.size());
         lines.append(std::string_view(input).substr(at, end - at));
         at = end + 1;
+    }
+    if (piece) {
+        const std::string_view source = lines.line(pieceLine % lines.count());
+        std::u16string shown = core::showsAsUtf8(source)
+                                   ? core::utf8ToUtf16(source)
+                                   : std::u16string(source.begin(), source.end());
+        if (!core::showsAsUtf8(source))
+            for (std::size_t i = 0; i < source.size(); ++i)
+                shown[i] = page[static_cast<unsigned char>(source[i])];
+        if (shown.empty()) return;
+        needle = shown.substr(pieceAt % shown.size(), needle.size());
     }
     const std::size_t count = lines.count() - (input.size() % 3 == 0 && lines.count() > 1);
     const auto match = core::find::findText(lines, count, from, needle, options, page, upper);
