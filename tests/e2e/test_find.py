@@ -90,6 +90,8 @@ class Find(E2ETestCase):
                     self.assertEqual(self.found(), before)
                 else:
                     self.assertEqual(self.next_match(before, keys), where)
+                    if where == (6, 19, "Registrar"):
+                        self.shot("found")
         self.assertTrue(self.find_dialog())
 
     def test_f3_and_shift_f3_search_again_with_the_dialog_closed(self):
