@@ -1,6 +1,8 @@
 #include "core/find.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/utf8.h"
 
@@ -98,19 +100,46 @@ std::size_t findInLine(std::u16string_view line, std::u16string_view needle, std
 
 namespace {
 
-// A line's text as shown, folded when asked; says whether it is UTF-8.
-bool shownText(std::string_view bytes, const CodePage& codePage, const UpperTable* upper,
-               std::u16string& out) {
-    const bool utf8 = showsAsUtf8(bytes);
-    if (utf8) {
-        out = utf8ToUtf16(bytes);
-    } else {
-        out.resize(bytes.size());
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            out[i] = codePage[static_cast<unsigned char>(bytes[i])];
+// No byte above 0x7F: checked eight at a time, as most lines of a reply are so.
+bool allAscii(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080ull) return false;
     }
-    if (upper) fold(out, *upper);
-    return utf8;
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) & 0x80) return false;
+    return true;
+}
+
+// A line shown byte by byte is searched in place: each byte's (folded) unit
+// from a table, no copy of the line.
+struct ByteText {
+    std::array<char16_t, 256> unit{};
+    std::array<bool, 256> startsNeedle{};
+};
+
+std::size_t searchBytes(std::string_view line, std::u16string_view needle, const ByteText& t,
+                        std::size_t from, bool down, bool wholeWord) {
+    const std::size_t n = needle.size();
+    if (n == 0 || n > line.size()) return none;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const auto matchesAt = [&](std::size_t at) {
+        for (std::size_t j = 1; j < n; ++j)
+            if (t.unit[p[at + j]] != needle[j]) return false;
+        return !wholeWord || ((at == 0 || !isWordUnit(t.unit[p[at - 1]])) &&
+                              (at + n >= line.size() || !isWordUnit(t.unit[p[at + n]])));
+    };
+    if (down) {
+        for (std::size_t at = from; at + n <= line.size(); ++at)
+            if (t.startsNeedle[p[at]] && matchesAt(at)) return at;
+        return none;
+    }
+    if (from < n) return none;
+    for (std::size_t at = std::min(from, line.size()) - n + 1; at-- > 0;)
+        if (t.startsNeedle[p[at]] && matchesAt(at)) return at;
+    return none;
 }
 
 } // namespace
@@ -124,17 +153,28 @@ std::optional<Match> findText(const LineStore& lines, std::size_t count, pane::P
     std::u16string wanted(needle);
     if (folding) fold(wanted, upper);
     if (from.line >= count) from = {count - 1, lines.line(count - 1).size()};
+    ByteText byteText;
+    for (std::size_t b = 0; b < 256; ++b) {
+        const char16_t c = folding ? upper[codePage[b]] : codePage[b];
+        byteText.unit[b] = c;
+        byteText.startsNeedle[b] = c == wanted[0];
+    }
 
-    std::u16string text; // reused: one allocation for the whole search
+    std::u16string text; // a UTF-8 line as shown
     for (std::size_t i = from.line;; options.down ? ++i : --i) {
         const std::string_view bytes = lines.line(i);
-        const bool utf8 = shownText(bytes, codePage, folding, text);
-        std::size_t start = options.down ? 0 : text.size();
-        if (i == from.line) {
-            const std::size_t column = std::min(from.column, bytes.size());
-            start = utf8 ? utf16Units(bytes, column) : column;
+        const bool utf8 = !allAscii(bytes) && showsAsUtf8(bytes);
+        const std::size_t column = i == from.line ? std::min(from.column, bytes.size())
+                                   : options.down ? 0
+                                                  : bytes.size();
+        std::size_t at = none;
+        if (utf8) {
+            text = utf8ToUtf16(bytes);
+            if (folding) fold(text, upper);
+            at = search(text, wanted, utf16Units(bytes, column), options.down, options.wholeWord);
+        } else {
+            at = searchBytes(bytes, wanted, byteText, column, options.down, options.wholeWord);
         }
-        const std::size_t at = search(text, wanted, start, options.down, options.wholeWord);
         if (at != none) {
             const std::size_t last = at + wanted.size() - 1; // unit of the match's last character
             const std::size_t begin = utf8 ? utf8OffsetOfUnit(bytes, at) : at;
