@@ -173,10 +173,10 @@ bool TFontDialog::Execute(HWND owner) {
 }
 
 TFindDialog::~TFindDialog() {
-    if (dialog_) {
-        Application.SetModelessDialog(nullptr);
-        DestroyWindow(dialog_);
-    }
+    if (!dialog_) return;
+    Application.SetModelessDialog(nullptr);
+    // Gone already when its owner was destroyed first.
+    if (IsWindow(dialog_)) DestroyWindow(dialog_);
 }
 
 void TFindDialog::Execute(HWND owner) {
