@@ -142,4 +142,31 @@ TEST(FindText, LatinOneBytesAreNotTakenForBrokenUtf8) {
     EXPECT_EQ(found(l.store, 1, {0, 0}, u"stra\u00DFe"), "0:7-0:13");
 }
 
+TEST(FindText, BytesAndUtf8LinesFollowTheSameCaseAndWordRules) {
+    // The same words on a plain line (searched byte by byte) and on a UTF-8 one
+    // (searched decoded): a trailing "ü" moves no column before it.
+    for (const std::string tail : {"", " \xC3\xBC"}) {
+        Lines l{"Registrars: registrar_x REGISTRAR, registrar" + tail};
+        const std::string what = tail.empty() ? "bytes" : "UTF-8";
+        EXPECT_EQ(found(l.store, 1, {0, 0}, u"registrar"), "0:0-0:9") << what;
+        EXPECT_EQ(found(l.store, 1, {0, 0}, u"registrar", {.matchCase = true}), "0:12-0:21")
+            << what;
+        EXPECT_EQ(found(l.store, 1, {0, 0}, u"registrar", {.wholeWord = true}), "0:24-0:33")
+            << what;
+        EXPECT_EQ(found(l.store, 1, {0, 33}, u"registrar", {.matchCase = true, .wholeWord = true}),
+                  "0:35-0:44")
+            << what;
+        EXPECT_EQ(found(l.store, 1, {0, 44}, u"registrar",
+                        {.matchCase = true, .wholeWord = true, .down = false}),
+                  "0:35-0:44")
+            << what;
+        EXPECT_EQ(found(l.store, 1, {0, 35}, u"registrar", {.wholeWord = true, .down = false}),
+                  "0:24-0:33")
+            << what;
+        EXPECT_EQ(found(l.store, 1, {0, 24}, u"registrar", {.wholeWord = true, .down = false}),
+                  "none")
+            << what;
+    }
+}
+
 } // namespace
