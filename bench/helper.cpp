@@ -197,6 +197,7 @@ int lookup(const std::string& exe, long replyLines, double timeoutS, bool verify
     Json pane;
     if (stream.idle) {
         bench::timeRepaint(memo, pane);
+        bench::timeFind(process.Id(), memo, pane);
         bench::timeSaveAs(process.Id(), s.form, memo, pane);
     }
     bench::reportText(memo, verify, pane);

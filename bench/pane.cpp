@@ -51,6 +51,17 @@ std::string freshSavePath() {
     return std::string(folder) + "bench-save-" + std::to_string(now()) + ".txt";
 }
 
+void pressCtrl(WORD key) {
+    INPUT in[4] = {};
+    const WORD keys[4] = {VK_CONTROL, key, key, VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+        in[i].type = INPUT_KEYBOARD;
+        in[i].ki.wVk = keys[i];
+        in[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(4, in, sizeof(INPUT));
+}
+
 } // namespace
 
 // Repaint and scroll at the bottom, each answered synchronously: UpdateWindow
@@ -70,7 +81,41 @@ void timeRepaint(HWND memo, Json& out) {
     addScroll(out, "page", timeScroll(memo, SB_PAGEUP, SB_PAGEDOWN));
 }
 
-// Save As as a user does it: right click in the pane, the menu's last item,
+void timeFind(DWORD processId, HWND memo, Json& out) {
+    clickCentre(memo); // a caret without a selection: the search starts at the top
+    Sleep(200);
+    // The view at the top, so that the match must be scrolled to: its first
+    // visible line tells the search is over.
+    ask(memo, WM_VSCROLL, SB_TOP);
+    UpdateWindow(memo);
+    pressCtrl('F');
+    HWND dialog = nullptr;
+    if (!waitFor(
+            [&] {
+                return (dialog = findTopWindow(processId, "#32770")) && IsWindowVisible(dialog);
+            },
+            10000))
+        return (void)out.add("find_error", std::string("no Find dialog"));
+    HWND text = GetDlgItem(dialog, 1152); // the dialog's "Find what" box
+    const char wanted[] = "End of information";
+    if (!text || !ask(text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wanted)))
+        return (void)out.add("find_error", std::string("no Find what box"));
+    Sleep(200);
+    const long long start = now();
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    auto scrolled = [&] {
+        auto first = ask(memo, EM_GETFIRSTVISIBLELINE);
+        return first && *first > 0;
+    };
+    const long long found = waitFor(scrolled, 10000);
+    const long long painted = found ? waitFor([&] { return !hasUpdateRegion(memo); }, 10000) : 0;
+    out.add("find_ms", painted ? msBetween(start, painted) : -1.0);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    waitFor([&] { return !IsWindow(dialog); }, 10000);
+}
+
+// Save As as a user does it: right click in the pane, the menu's Save As...,
 // a file name, Enter. The save runs inside the menu command once the dialog
 // has gone: timed from then until the program answers again.
 void timeSaveAs(DWORD processId, HWND form, HWND memo, Json& out) {
@@ -79,7 +124,8 @@ void timeSaveAs(DWORD processId, HWND form, HWND memo, Json& out) {
     if (!waitFor([&] { return (menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu); },
                  5000))
         return (void)out.add("save_error", std::string("no popup menu"));
-    pressKey(VK_UP);
+    pressKey(VK_UP); // Find...
+    pressKey(VK_UP); // over the separator to Save As...
     pressKey(VK_RETURN);
     HWND dialog = nullptr;
     if (!waitFor(

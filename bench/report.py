@@ -32,7 +32,7 @@ def medians(results):
                 "shown_ms", "idle_ms", "cpu_idle_ms", "max_wait_ms", "repaint_ms",
                 "repaint_max_ms", "scroll_line_ms", "scroll_page_ms", "roundtrip_ms",
                 "scroll_line_paint_ms", "scroll_page_paint_ms", "save_ms", "save_dialog_close_ms",
-                "peak_kb")},
+                "find_ms", "peak_kb")},
             "whois": {"time_ms": median([{"t": r["time_s"] * 1000} for r in rows["whois"]
                                          if r.get("ok")], "t"),
                       "peak_kb": median(rows["whois"], "peak_kb")},
@@ -67,8 +67,9 @@ def pane_table(m):
     out = ["| Reply (lines) | Morvane repaint at bottom | max | scroll a line (its paint) "
            "| scroll a page (its paint) | message round trip "
            "| longest wait for an answer while streaming | Save As (the dialog's closing) "
+           "| Find Next to the last line "
            "| gnome-nettool full expose (CPU) | gnome-nettool longest wait (AT-SPI) |",
-           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for n, r in sorted(m.items()):
         mv, nt = r["morvane"], r["nettool"]
         out.append(f"| {n:,} | {fmt(mv['repaint_ms'], digits=2, unit=' ms')} "
@@ -81,6 +82,7 @@ def pane_table(m):
                    f"| {fmt(mv['max_wait_ms'], digits=1, unit=' ms')} "
                    f"| {fmt(mv['save_ms'], unit=' ms')} "
                    f"({fmt(mv['save_dialog_close_ms'], unit=' ms')}) "
+                   f"| {fmt(mv['find_ms'], unit=' ms')} "
                    f"| {fmt(nt['repaint_ms'], unit=' ms')} "
                    f"| {fmt(nt['max_wait_ms'], unit=' ms')} |")
     return out
@@ -181,6 +183,9 @@ def goals_table(m, startup_mv, startup_bare):
              fmt(start_ratio, digits=2, unit="x")),
         goal("Save As of 1,000,000 lines ≤ 1 s", g(1_000_000, "morvane", "save_ms"), 1000,
              fmt(g(1_000_000, "morvane", "save_ms"), unit=" ms")),
+        goal("Find Next to the match painted on the last of 1,000,000 lines ≤ 150 ms",
+             g(1_000_000, "morvane", "find_ms"), 150,
+             fmt(g(1_000_000, "morvane", "find_ms"), unit=" ms")),
     ]
 
 
@@ -193,7 +198,10 @@ with EM_GETLINECOUNT (each poll a SendMessageTimeout, the longest one is "longes
 trip returns. Repaint is InvalidateRect + UpdateWindow on the pane from the helper (a
 synchronous WM_PAINT); scrolls are WM_VSCROLL + UpdateWindow. Save As goes through the
 pane's popup menu and the file dialog (a fresh file in Wine's temp folder); the save is
-timed from the dialog's going until the program answers a message again. The dialog's
+timed from the dialog's going until the program answers a message again. Find: Ctrl+F,
+"End of information" in the Find dialog, the view at the top and no selection; timed from
+Find Next (a posted click) until the pane shows the match on the transcript's last line
+(its first visible line moved, nothing left to paint). The dialog's
 closing, from the Enter, is shown apart: Wine waits up to 2 s for a window manager to
 acknowledge a hidden window, and the sandbox's Xvfb has none. whois: `whois -h 127.0.0.1
 -p 43 N > /dev/null`, spawn to exit. gnome-nettool: driven with xdotool on its Whois tab,

@@ -1,8 +1,11 @@
 #include "Main.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "About.h"
+#include "core/find.h"
 #include "core/text.h"
 #include "ui/TApplication.h"
 #include "win/Printer.h"
@@ -22,6 +25,44 @@ constexpr int FingerPort = 79;
 constexpr int FunctionWhois = 0;
 constexpr int FunctionFinger = 1;
 const char* const LineSeparator = "\n";
+
+// How the pane shows a byte of a line that is not UTF-8.
+const core::find::CodePage& ansiCodePage() {
+    static const core::find::CodePage page = [] {
+        core::find::CodePage p{};
+        for (std::size_t b = 0; b < p.size(); ++b) {
+            const char c = static_cast<char>(b);
+            wchar_t w = static_cast<wchar_t>(b);
+            if (MultiByteToWideChar(CP_ACP, 0, &c, 1, &w, 1) != 1) w = static_cast<wchar_t>(b);
+            p[b] = static_cast<char16_t>(w);
+        }
+        return p;
+    }();
+    return page;
+}
+
+// The system's upper case of every UTF-16 unit, so "Match case" off means what
+// it means everywhere else in Windows, for every script.
+const core::find::UpperTable& systemUpperCase() {
+    static const core::find::UpperTable upper = [] {
+        core::find::UpperTable u(0x10000);
+        for (std::size_t c = 0; c < u.size(); ++c)
+            u[c] = static_cast<char16_t>(c);
+        CharUpperBuffW(reinterpret_cast<wchar_t*>(u.data()), static_cast<DWORD>(u.size()));
+        return u;
+    }();
+    return upper;
+}
+
+std::u16string ansiToUtf16(const std::string& text) {
+    if (text.empty()) return {};
+    const int n =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::u16string out(static_cast<std::size_t>(std::max(n, 0)), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                        reinterpret_cast<wchar_t*>(out.data()), n);
+    return out;
+}
 } // namespace
 
 TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
@@ -34,6 +75,9 @@ TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
     Clear1 = Add<ui::TMenuItem>("Clear1");
     Print1 = Add<ui::TMenuItem>("Print1");
     SaveAs1 = Add<ui::TMenuItem>("SaveAs1");
+    N1 = Add<ui::TMenuItem>("N1");
+    Find1 = Add<ui::TMenuItem>("Find1");
+    FindDialog1 = Own(std::make_unique<ui::TFindDialog>());
     PrintDialog1 = Own(std::make_unique<ui::TPrintDialog>());
     SaveDialog1 = Own(std::make_unique<ui::TSaveDialog>());
     LookFunction = Add<ui::TRadioGroup>("LookFunction");
@@ -67,6 +111,8 @@ void TInterForm::wireEvents() {
     Clear1->OnClick = [this](TObject* s) { Clear1Click(s); };
     Print1->OnClick = [this](TObject* s) { Print1Click(s); };
     SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
+    Find1->OnClick = [this](TObject* s) { Find1Click(s); };
+    FindDialog1->OnFind = [this] { FindDialog1Find(FindDialog1); };
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
 }
@@ -77,10 +123,23 @@ void TInterForm::FormResize(TObject*) {
     Panel1->SetHeight(Panel1->Height() + Panel1->Top() - ScaleY(75));
 }
 
+// Ctrl+F opens Find, F3 finds the next match and Shift+F3 the previous one,
+// wherever the focus is in the window.
 // A lookup runs while the query box is disabled; Esc ends it, for a server that
 // never closes. The query stays in the box for another try, out of the history.
 // Alt+Esc stays the system's.
-void TInterForm::FormKeyDown(TObject*, WORD& Key) {
+void TInterForm::FormKeyDown(TObject* Sender, WORD& Key) {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
+    if (Key == 'F' && ctrl && !alt) {
+        Key = 0;
+        Find1Click(Sender);
+        return;
+    }
+    if (Key == VK_F3 && !ctrl && !alt) {
+        Key = 0;
+        FindInOutput(GetKeyState(VK_SHIFT) >= 0);
+        return;
+    }
     if (Key != VK_ESCAPE || GetKeyState(VK_MENU) < 0 || QueryItem->Enabled()) return;
     Key = 0;
     IPPort1->Close(); // a line still arriving is shown as far as it came
@@ -182,6 +241,45 @@ void TInterForm::SaveAs1Click(TObject*) {
     SaveDialog1->FileName = "lookup.txt"; // offered every time, whatever was chosen before
     if (!SaveDialog1->Execute(Handle())) return;
     win::SaveLinesToFile(SaveDialog1->FileName, OutputWindow->Lines.Store());
+}
+
+void TInterForm::Find1Click(TObject*) {
+    FindDialog1->Execute(Handle());
+}
+
+void TInterForm::FindDialog1Find(TObject*) {
+    FindInOutput(FindDialog1->Down);
+}
+
+void TInterForm::FindInOutput(bool down) {
+    if (FindDialog1->FindText.empty()) {
+        FindDialog1->Execute(Handle()); // nothing searched yet: ask what
+        return;
+    }
+    ui::MemoView& view = OutputWindow->View();
+    const auto [first, last] = view.Selection();
+    // No selection: the whole text, from the top down or from the end up.
+    core::pane::Pos from = down ? core::pane::Pos{} : core::pane::Pos{SIZE_MAX, 0};
+    if (first != last) from = down ? last : first;
+    const core::find::Options options{FindDialog1->MatchCase, FindDialog1->WholeWord, down};
+    // The lines present now: a reply still arriving adds more behind the search.
+    const auto match = core::find::findText(
+        OutputWindow->Lines.Store(), OutputWindow->Lines.Store().count(), from,
+        ansiToUtf16(FindDialog1->FindText), options, ansiCodePage(), systemUpperCase());
+    if (match) {
+        view.Select(match->begin, match->end);
+        return;
+    }
+    // Over the dialog when it is open, which stays open for another try.
+    HWND owner = FindDialog1->Handle() ? FindDialog1->Handle() : Handle();
+    const std::string message = "Cannot find \"" + FindDialog1->FindText + "\"";
+    MessageBoxA(owner, message.c_str(), ui::Application.Title().c_str(),
+                MB_OK | MB_ICONINFORMATION);
+}
+
+LRESULT TInterForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (FindDialog1 && FindDialog1->Notify(msg, lParam)) return 0;
+    return TForm::WndProc(msg, wParam, lParam);
 }
 
 void TInterForm::SpeedButton1Click(TObject*) {

@@ -25,6 +25,9 @@ class TInterForm : public ui::TForm {
     ui::TMenuItem* Clear1;
     ui::TMenuItem* Print1;
     ui::TMenuItem* SaveAs1;
+    ui::TMenuItem* N1;
+    ui::TMenuItem* Find1;
+    ui::TFindDialog* FindDialog1 = nullptr; // null until made: WndProc asks it
     ui::TPrintDialog* PrintDialog1;
     ui::TSaveDialog* SaveDialog1;
     ui::TRadioGroup* LookFunction;
@@ -43,13 +46,21 @@ class TInterForm : public ui::TForm {
     void Clear1Click(TObject* Sender);
     void Print1Click(TObject* Sender);
     void SaveAs1Click(TObject* Sender);
+    void Find1Click(TObject* Sender);
+    void FindDialog1Find(TObject* Sender);
     void SpeedButton1Click(TObject* Sender);
     void SpeedButton2Click(TObject* Sender);
 
     TInterForm();
 
+  protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
   private:
     void wireEvents();
+    // Searches the pane from its selection with the last text; a match is
+    // selected, none is reported.
+    void FindInOutput(bool down);
 };
 
 extern TInterForm* InterForm;

@@ -5,8 +5,10 @@
 #include <cderr.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "ui/TApplication.h"
 #include "win/Handles.h"
 #include "win/Printer.h"
 #include "win/SystemLibrary.h"
@@ -17,6 +19,7 @@
     X(GetSaveFileNameA)                                                                            \
     X(PrintDlgA)                                                                                   \
     X(ChooseFontA)                                                                                 \
+    X(FindTextA)                                                                                   \
     X(CommDlgExtendedError)
 
 namespace ui {
@@ -166,6 +169,50 @@ bool TFontDialog::Execute(HWND owner) {
     // pane keeps following the desktop's colours.
     const COLORREF color = cf.rgbColors == Font.RealColor() ? Font.Color : cf.rgbColors;
     Font.FromLogFont(lf, color);
+    return true;
+}
+
+TFindDialog::~TFindDialog() {
+    if (!dialog_) return;
+    Application.SetModelessDialog(nullptr);
+    // Gone already when its owner was destroyed first.
+    if (IsWindow(dialog_)) DestroyWindow(dialog_);
+}
+
+void TFindDialog::Execute(HWND owner) {
+    if (dialog_) {
+        SetActiveWindow(dialog_);
+        return;
+    }
+    const std::size_t n = FindText.copy(text_, sizeof text_ - 1);
+    text_[n] = '\0';
+    request_ = {};
+    request_.lStructSize = sizeof request_;
+    request_.hwndOwner = owner;
+    request_.lpstrFindWhat = text_;
+    request_.wFindWhatLen = sizeof text_;
+    request_.Flags =
+        (Down ? FR_DOWN : 0) | (MatchCase ? FR_MATCHCASE : 0) | (WholeWord ? FR_WHOLEWORD : 0);
+    dialog_ = CommonDialogs().FindTextA(&request_);
+    if (dialog_) Application.SetModelessDialog(dialog_);
+}
+
+bool TFindDialog::Notify(UINT msg, LPARAM lParam) {
+    static const UINT findMessage = RegisterWindowMessageA(FINDMSGSTRINGA);
+    if (msg != findMessage || !dialog_) return false;
+    const auto* request = reinterpret_cast<const FINDREPLACEA*>(lParam);
+    if (request->Flags & FR_DIALOGTERM) {
+        Application.SetModelessDialog(nullptr);
+        dialog_ = nullptr; // the dialog destroys itself
+        return true;
+    }
+    if (request->Flags & FR_FINDNEXT) {
+        FindText = text_;
+        MatchCase = request->Flags & FR_MATCHCASE;
+        WholeWord = request->Flags & FR_WHOLEWORD;
+        Down = request->Flags & FR_DOWN;
+        if (OnFind) OnFind();
+    }
     return true;
 }
 

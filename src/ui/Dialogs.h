@@ -1,6 +1,10 @@
 #pragma once
-// The common dialogs used by the program: save, print and font.
+// The common dialogs used by the program: save, print, font and find.
 #include <windows.h>
+// after windows.h, which it needs
+#include <commdlg.h>
+
+#include <functional>
 
 #include <string>
 
@@ -32,6 +36,35 @@ class TFontDialog : public TObject {
     // Screen and printer fonts, the effects group (underline, strike-out, colour),
     // no size limits.
     bool Execute(HWND owner);
+};
+
+// The modeless Find dialog: Match case, Up/Down, whole word. Its notifications
+// come to the owner's window procedure, which hands them to Notify.
+class TFindDialog : public TObject {
+  public:
+    TFindDialog() = default;
+    TFindDialog(const TFindDialog&) = delete;
+    TFindDialog& operator=(const TFindDialog&) = delete;
+    ~TFindDialog() override;
+
+    // The last search's text and options; kept when the dialog closes (F3).
+    std::string FindText;
+    bool MatchCase = false;
+    bool WholeWord = false;
+    bool Down = true;
+    // Find Next was pressed; FindText and the options hold the dialog's.
+    std::function<void()> OnFind;
+
+    // Opens the dialog, or brings it forward when it is open.
+    void Execute(HWND owner);
+    // True when msg was the dialog's notification (and has been handled).
+    bool Notify(UINT msg, LPARAM lParam);
+    HWND Handle() const { return dialog_; }
+
+  private:
+    FINDREPLACEA request_{}; // read by the dialog for as long as it is open
+    char text_[256] = {};
+    HWND dialog_ = nullptr;
 };
 
 } // namespace ui

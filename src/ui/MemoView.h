@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "core/line_store.h"
+#include "core/pane_text.h"
 #include "win/Handles.h"
 
 namespace ui {
@@ -35,6 +37,11 @@ class MemoView {
     const core::LineStore& Lines() const;
     void Append(std::string_view line);
     void Clear();
+
+    // The selection's ends in order, as byte positions (equal ends: none).
+    std::pair<core::pane::Pos, core::pane::Pos> Selection() const;
+    // Selects [from, to) and scrolls it into view, down and across (a found match).
+    void Select(core::pane::Pos from, core::pane::Pos to);
 
     // The view keeps its share of the font while it is set; null: DEFAULT_GUI_FONT.
     void SetFont(win::SharedFont font, COLORREF textColor);

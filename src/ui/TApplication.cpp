@@ -72,6 +72,7 @@ void TApplication::Run() {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+        if (modelessDialog_ && root == modelessDialog_ && IsDialogMessageA(root, &msg)) continue;
         TForm* form = root ? TForm::FromRoot(root) : nullptr;
         if (form && form->PreviewKey(msg)) continue;
         // Tab, the arrow keys, Enter and Esc work in every form as in a dialog.

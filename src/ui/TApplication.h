@@ -30,11 +30,15 @@ class TApplication : public TObject {
     // A message box with a stop icon, the message and the title, owned by the
     // active form.
     void ShowException(const std::string& message);
+    // The modeless dialog open (Find), whose keys the message loop hands to
+    // IsDialogMessage; null when none is.
+    void SetModelessDialog(HWND dialog) { modelessDialog_ = dialog; }
 
   private:
     static void InitializeThemedControlsOnXp();
     std::string title_;
     TForm* mainForm_ = nullptr;
+    HWND modelessDialog_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;
 };
 

@@ -37,6 +37,7 @@ class TMemo : public TControl {
     ~TMemo() override;
 
     TMemoLines Lines;
+    MemoView& View() { return view_; }
     TPopupMenu* PopupMenu = nullptr; // shown for a right click or the menu key
 
     void Loaded(const core::LayoutSection& section, TForm& owner) override;

@@ -21,7 +21,10 @@ void TPopupMenu::Popup(int x, int y, HWND owner) {
     win::Menu menu(CreatePopupMenu());
     if (!menu) return;
     for (std::size_t i = 0; i < Items.size(); ++i)
-        AppendMenuA(menu.get(), MF_STRING, i + 1, Items[i]->Caption.c_str());
+        if (Items[i]->Caption == "-")
+            AppendMenuA(menu.get(), MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuA(menu.get(), MF_STRING, i + 1, Items[i]->Caption.c_str());
     // The menu's window messages go to the top-level form.
     HWND form = GetAncestor(owner, GA_ROOT);
     UINT chosen = static_cast<UINT>(TrackPopupMenu(

@@ -13,7 +13,7 @@ namespace ui {
 
 class TMenuItem : public TComponent {
   public:
-    std::string Caption;
+    std::string Caption; // "-": a separator
     std::function<void(TObject* Sender)> OnClick;
     // Reads the caption and joins the menu named by `parent`.
     void Load(const core::LayoutSection& section, TForm& owner) override;

@@ -1,4 +1,5 @@
 // One libFuzzer target for the core: the first byte picks what is exercised.
+#include "core/find.h"
 #include "core/layout_data.h"
 #include "core/line_splitter.h"
 #include "core/line_store.h"
@@ -6,6 +7,7 @@
 #include "core/pane_layout.h"
 #include "core/pane_text.h"
 #include "core/text.h"
+#include "core/utf8.h"
 #include "test_support.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -235,14 +237,95 @@ void fuzzPane(FuzzedDataProvider& in) {
           "visible slice");
 }
 
+// Find over lines of any bytes: a match lies on one line, on character
+// boundaries, in the direction asked, and shows as the text searched for.
+void fuzzFind(FuzzedDataProvider& in) {
+    static const core::find::UpperTable upper = core::find::simpleUpperTable();
+    static const core::find::CodePage page = core::find::latin1CodePage();
+    core::find::Options options;
+    options.matchCase = in.ConsumeBool();
+    options.wholeWord = in.ConsumeBool();
+    options.down = in.ConsumeBool();
+    // The text searched for: mostly a piece of a line as shown, so that matches
+    // happen, else any units.
+    const bool piece = in.ConsumeIntegralInRange(0, 3) != 0;
+    const auto pieceLine = in.ConsumeIntegralInRange<std::size_t>(0, 8);
+    const auto pieceAt = in.ConsumeIntegralInRange<std::size_t>(0, 40);
+    std::u16string needle(in.ConsumeIntegralInRange<std::size_t>(piece ? 1 : 0, 4), u'\0');
+    for (char16_t& c : needle)
+        c = in.ConsumeBool() ? static_cast<char16_t>(in.ConsumeIntegralInRange(0x20, 0x7F))
+                             : in.ConsumeIntegral<char16_t>();
+    const core::pane::Pos from{in.ConsumeIntegralInRange<std::size_t>(0, 8),
+                               in.ConsumeIntegralInRange<std::size_t>(0, 40)};
+    core::LineStore lines;
+    const std::string input = in.ConsumeRemainingBytesAsString();
+    for (std::size_t at = 0; at <= input.size();) {
+        const std::size_t end = std::min(input.find('\n', at), input.size());
+        lines.append(std::string_view(input).substr(at, end - at));
+        at = end + 1;
+    }
+    if (piece) {
+        const std::string_view source = lines.line(pieceLine % lines.count());
+        std::u16string shown = core::showsAsUtf8(source)
+                                   ? core::utf8ToUtf16(source)
+                                   : std::u16string(source.begin(), source.end());
+        if (!core::showsAsUtf8(source))
+            for (std::size_t i = 0; i < source.size(); ++i)
+                shown[i] = page[static_cast<unsigned char>(source[i])];
+        if (shown.empty()) return;
+        needle = shown.substr(pieceAt % shown.size(), needle.size());
+    }
+    const std::size_t count = lines.count() - (input.size() % 3 == 0 && lines.count() > 1);
+    const auto match = core::find::findText(lines, count, from, needle, options, page, upper);
+    if (!match) return;
+    check(match->begin.line == match->end.line && match->begin.line < count, "match on one line");
+    const std::string_view line = lines.line(match->begin.line);
+    check(match->begin.column < match->end.column && match->end.column <= line.size(),
+          "match inside its line");
+    const bool utf8 = core::showsAsUtf8(line);
+    if (utf8)
+        check(core::utf8CharStart(line, match->begin.column) == match->begin.column &&
+                  core::utf8CharStart(line, match->end.column) == match->end.column,
+              "match on character boundaries");
+    const core::pane::Pos start =
+        from.line < count ? from : core::pane::Pos{count - 1, lines.line(count - 1).size()};
+    check(options.down
+              ? match->begin >= core::pane::Pos{start.line, std::min(start.column, line.size())} ||
+                    match->begin.line > start.line
+              : match->begin.line <= start.line,
+          "match in the direction asked");
+    if (std::any_of(needle.begin(), needle.end(),
+                    [](char16_t c) { return c >= 0xD800 && c < 0xE000; }))
+        return; // a lone surrogate selects its whole character
+    const std::string_view bytes =
+        line.substr(match->begin.column, match->end.column - match->begin.column);
+    std::u16string shown =
+        utf8 ? core::utf8ToUtf16(bytes) : std::u16string(bytes.begin(), bytes.end());
+    if (!utf8)
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            shown[i] = page[static_cast<unsigned char>(bytes[i])];
+    std::u16string wanted = needle;
+    if (!options.matchCase) {
+        for (char16_t& c : shown)
+            c = upper[c];
+        for (char16_t& c : wanted)
+            c = upper[c];
+    }
+    check(shown == wanted, "match shows as the text searched for");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     const auto pick = in.ConsumeIntegral<std::uint8_t>();
-    // The top values go to the pane, so the older inputs keep their meaning.
+    // The top values go to the pane and to find, so the older inputs keep their meaning.
     if (pick >= 0xF0) {
         fuzzPane(in);
+        return 0;
+    }
+    if (pick >= 0xE8) {
+        fuzzFind(in);
         return 0;
     }
     switch (pick % 4) {
