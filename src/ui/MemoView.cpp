@@ -244,6 +244,8 @@ bool MemoView::Impl::handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_GETFONT:
         result = reinterpret_cast<LRESULT>(userFont.get());
         return true;
+    case WM_GETOBJECT:
+        return access.getObject(wp, lp, result);
     default:
         if (msg != mouseHWheel) return false;
         onWheel(static_cast<short>(HIWORD(wp)), true);

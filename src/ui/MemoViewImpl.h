@@ -12,6 +12,7 @@
 #include "core/pane_layout.h"
 #include "core/pane_text.h"
 #include "ui/MemoView.h"
+#include "ui/MemoViewAccessible.h"
 #include "win/Window.h"
 
 namespace ui {
@@ -28,7 +29,7 @@ Metrics measure(HFONT font);
 int systemCaretWidth();
 } // namespace memo
 
-struct MemoView::Impl : win::Window {
+struct MemoView::Impl : win::Window, memo::AccessibleSource {
     using Pos = memo::Pos;
 
     explicit Impl(MemoView& o) : owner(o), metrics(memo::measure(font())) {}
@@ -123,7 +124,15 @@ struct MemoView::Impl : win::Window {
     void setText(const char* s);
     HWND create(HWND parent, int id, const RECT& bounds, DWORD style);
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
-    void Destroyed() override { hasCaret = false; }
+    void Destroyed() override {
+        hasCaret = false;
+        access.detach();
+    }
+
+    // MemoViewAccessible.cpp: what assistive technology reads
+    memo::AccessibleHost access{*this};
+    HWND window() const override { return handle_; }
+    std::wstring caretLineShown() const override { return memo::shownText(text(caret.line)); }
 
     // MemoViewPaint.cpp
     void paint();

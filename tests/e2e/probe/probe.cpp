@@ -24,11 +24,13 @@
 //   caret <hwnd>                 caret rect (client coordinates) and the window owning it
 //   scrollinfo <hwnd> <vert|horz>  GetScrollInfo SIF_ALL, nTrackPos included
 //   menu                         the visible popup menu (#32768): window, item captions
+//   msaa <hwnd>                  the client object's MSAA role, state, name and value
 //   quit
 #include <windows.h>
 
 #include <psapi.h>
 
+#include "msaa.h"
 #include "probehook.h"
 
 #include <cstdio>
@@ -477,6 +479,7 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "caret") return cmdCaret(toHwnd(arg(1)));
     if (cmd == "scrollinfo") return cmdScrollInfo(toHwnd(arg(1)), arg(2));
     if (cmd == "menu") return cmdMenu();
+    if (cmd == "msaa") return probemsaa::describe(toHwnd(arg(1)));
     if (cmd == "lastline") return askHook(toHwnd(arg(1)), probehook::What::lastLine, 0);
     if (cmd == "textextent") return askHook(toHwnd(arg(1)), probehook::What::textExtent, 0);
     if (cmd == "close") // as the system menu's Close does, for a window no key can reach
@@ -489,6 +492,7 @@ std::string dispatch(const std::vector<std::string>& a) {
 
 int main() {
     std::ios::sync_with_stdio(false);
+    CoInitialize(nullptr); // a screen reader's questions are COM calls
     std::string line;
     std::cout << "{\"ready\":true}" << std::endl;
     while (std::getline(std::cin, line)) {
