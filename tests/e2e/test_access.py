@@ -40,9 +40,10 @@ class Msaa(PaneTestCase):
         self.keys("ctrl+Home")
         transcript = [*HEADER, *SHOWN, " ", END]
         for line, text in enumerate(transcript):
+            if line:
+                self.keys("Down")
             with self.subTest(line=line):
                 self.assertEqual(self.msaa()["value"], text)
-                self.keys("Down")
         # Selecting does not change which line is read.
         self.keys("ctrl+Home", "shift+Down", "shift+End")
         self.assertEqual(self.msaa()["value"], transcript[1])
