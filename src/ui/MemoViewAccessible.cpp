@@ -34,11 +34,8 @@ struct Libraries {
 // system lacks them, and the default answer stands.
 const Libraries* libraries() {
     static const std::optional<Libraries> loaded = []() -> std::optional<Libraries> {
+        if (!startCom()) return std::nullopt;
         try {
-            // Marshalling the object to the client needs COM on this thread; a
-            // window thread's apartment is single-threaded.
-            win::loadTable<Ole32Functions>("ole32.dll")
-                .CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
             return Libraries{win::loadTable<OleaccFunctions>("oleacc.dll"),
                              win::loadTable<OleautFunctions>("oleaut32.dll")};
         } catch (const std::exception&) {
@@ -65,8 +62,25 @@ bool isSelf(const VARIANT& child) {
 
 } // namespace
 
-std::wstring shownText(std::string_view line) {
-    if (core::showsAsUtf8(line)) {
+bool startCom() {
+    static const bool started = [] {
+        try {
+            // A window thread's apartment is single-threaded.
+            const HRESULT hr = win::loadTable<Ole32Functions>("ole32.dll")
+                                   .CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            return SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }();
+    return started;
+}
+
+std::wstring shownText(std::string_view line, std::size_t from, std::size_t to) {
+    const bool utf8 = core::showsAsUtf8(line); // decided by the whole line, as it is drawn
+    line = line.substr(std::min(from, line.size()));
+    line = line.substr(0, to == std::string_view::npos || to < from ? line.size() : to - from);
+    if (utf8) {
         const std::u16string units = core::utf8ToUtf16(line);
         std::wstring out(units.begin(), units.end());
         const std::wstring placeholder = ansiText({&core::nulPlaceholder, 1});

@@ -24,8 +24,14 @@ class AccessibleSource {
 };
 
 // A line's text as the pane shows it: decoded UTF-8 for the lines shown so,
-// the ANSI code page for the others, NUL bytes as the placeholder.
-std::wstring shownText(std::string_view line);
+// the ANSI code page for the others, NUL bytes as the placeholder. A part of a
+// line, [from, to) in bytes at character boundaries, is shown as in the line.
+std::wstring shownText(std::string_view line, std::size_t from = 0,
+                       std::size_t to = std::string_view::npos);
+
+// COM on the pane's thread, started once when the first client asks, since
+// the objects handed out are marshalled to it; false when it cannot be.
+bool startCom();
 
 class PaneAccessible; // the COM object; it may outlive the window
 
