@@ -97,5 +97,14 @@ class SystemCaret(PaneTestCase):
         self.assertEqual(self.caret()[:2], [LEFT_MARGIN, 2 * line])
 
 
+class Explore(PaneTestCase):
+    def test_explore(self):
+        self.look_up(lines=REPLY)
+        self.app.wait_pane_ends()
+        self.app.click("OutputWindow")
+        print(self.probe.call("uia", self.app.pane()))
+        print(self.probe.call("textpattern", self.app.pane(), "props;doc;text -1;sel;text -1;expand 3;text -1;visible;text 50;rects;events on"))
+
+
 if __name__ == "__main__":
     unittest.main()
