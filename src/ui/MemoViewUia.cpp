@@ -406,8 +406,10 @@ class UiaRange final : public ITextRangeProvider {
     HRESULT STDMETHODCALLTYPE RemoveFromSelection() override { return AddToSelection(); }
     HRESULT STDMETHODCALLTYPE ScrollIntoView(BOOL alignToTop) override {
         if (!live()) return elementNotAvailable;
-        const Pos p = pane_.clamp(alignToTop ? start_ : end_);
-        pane_.source()->scrollLineIntoView(p.line, alignToTop != FALSE);
+        const Pos a = pane_.clamp(start_), b = pane_.clamp(end_);
+        // A range ending at a line's start ends with the line break before it.
+        const std::size_t last = b.column == 0 && b.line > a.line ? b.line - 1 : b.line;
+        pane_.source()->scrollLineIntoView(alignToTop ? a.line : last, alignToTop != FALSE);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetChildren(SAFEARRAY** out) override {
