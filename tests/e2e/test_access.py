@@ -18,11 +18,13 @@ ROLE_SYSTEM_TEXT = 0x2A
 STATE_FOCUSED, STATE_READONLY, STATE_FOCUSABLE = 0x4, 0x40, 0x100000
 LEFT_MARGIN = 2  # pixels before a line's first character
 
-# A short reply: ASCII, a Latin-1 byte, a line of UTF-8 and one with a NUL.
+# A short reply: ASCII, a Latin-1 byte, a line of UTF-8, one with a NUL, and
+# one whose UTF-8 start is spoilt by a Latin-1 byte later on.
 REPLY = [b"first line", b"caf\xe9 in Latin-1", "na\u00efve \u65e5\u672c".encode(), b"a\0b",
-         b"last"]
+         b"last", b"caf\xc3\xa9 \xe9"]
 # What the reader hears for each of them (the ANSI code page is 1252 here).
-SHOWN = ["first line", "caf\xe9 in Latin-1", "na\u00efve \u65e5\u672c", "a\u00b7b", "last"]
+SHOWN = ["first line", "caf\xe9 in Latin-1", "na\u00efve \u65e5\u672c", "a\u00b7b", "last",
+         "caf\u00c3\u00a9 \u00e9"]
 
 
 class Msaa(PaneTestCase):
@@ -172,6 +174,8 @@ class TextPattern(TextPatternCase):
             (["expand 3", "move 3 2", "end end 0 -2"], "na\u00efve \u65e5"),
             (["expand 3", "move 3 3", "end start 0 1", "end end 0 -2"], "\u00b7"),
             (["end start 3 -1", "end end 0 -1"], "f"),
+            # A part of a line reads as the whole line is shown.
+            (["expand 3", "move 3 5", "expand 2"], "caf\u00c3\u00a9 "),
             (["end start 3 -1", "end end 6 1"], "\r\n".join(SHOWN_TRANSCRIPT[first:])),
         ]
         for steps, text in cases:
@@ -251,7 +255,12 @@ class TextPattern(TextPatternCase):
         elapsed = time.monotonic() - started
         appended = counts.get(str(TEXT_CHANGED), 0)
         self.assertTrue(1 <= appended <= elapsed / 0.25 + 1, (appended, elapsed))
+        # A later line is told too: the coalescing put off the event, no more.
         self.walk("events on")
+        feed.put(["one more"])
+        self.wait_value(self.app.pane_line_count, lambda n: n == len(HEADER) + 151, "one more line")
+        time.sleep(0.5)
+        self.assertEqual(self.walk("events count")[0]["counts"], {str(TEXT_CHANGED): 1})
         feed.put(None)
         self.app.wait_pane_ends()
         self.walk("events on")
