@@ -70,7 +70,6 @@ class SystemCaret(PaneTestCase):
         self.app.click("OutputWindow")
         g = self.geometry()
         line, page = g["line"], g["page"]
-        row_of = lambda: self.caret()[1] // line
         self.keys("ctrl+Home")
         self.assertEqual(self.caret()[:2], [LEFT_MARGIN, 0])
         cases = [  # keys, the caret's visible row afterwards, where it is in the line
