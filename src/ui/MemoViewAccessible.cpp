@@ -65,7 +65,7 @@ bool isSelf(const VARIANT& child) {
 bool startCom() {
     static const bool started = [] {
         try {
-            // A window thread's apartment is single-threaded.
+            // A window thread's apartment is single-threaded; it stays for the run.
             const HRESULT hr = win::loadTable<Ole32Functions>("ole32.dll")
                                    .CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
             return SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE;
