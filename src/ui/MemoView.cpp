@@ -33,6 +33,7 @@ void MemoView::Impl::append(std::string_view line) {
     widest = std::max(widest, memo::lineWidth(metrics, line));
     if (caretAtEnd) caret = anchor = endPos();
     if (!handle_) return;
+    uia.textChanged();
     if (!invalidated) {
         InvalidateRect(handle_, nullptr, FALSE);
         invalidated = true;
@@ -54,6 +55,7 @@ void MemoView::Impl::clear() {
     preferredX = -1;
     follow = true;
     changed();
+    uia.textChanged();
 }
 
 void MemoView::Impl::setFont(win::SharedFont f, COLORREF colour) {
@@ -93,6 +95,7 @@ void MemoView::Impl::changed() {
     InvalidateRect(handle_, nullptr, FALSE);
     invalidated = true;
     placeCaret();
+    uia.selectionMaybeChanged();
 }
 
 LRESULT MemoView::Impl::getText(WPARAM size, char* out) const {
@@ -191,6 +194,7 @@ bool MemoView::Impl::handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_TIMER:
         if (wp == memo::autoScrollTimer) onAutoScroll();
         if (wp == memo::barRedrawTimer) redrawBars();
+        if (wp == memo::uiaEventTimer) uia.onTimer();
         return true;
     case WM_LBUTTONDBLCLK:
         onDoubleClick(pt);
@@ -244,6 +248,11 @@ bool MemoView::Impl::handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_GETFONT:
         result = reinterpret_cast<LRESULT>(userFont.get());
         return true;
+    case WM_GETOBJECT:
+        return access.getObject(wp, lp, result) || uia.getObject(wp, lp, result);
+    case WM_DESTROY:
+        uia.detach(); // while the window is still there to be let go of
+        return false;
     default:
         if (msg != mouseHWheel) return false;
         onWheel(static_cast<short>(HIWORD(wp)), true);

@@ -12,6 +12,8 @@
 #include "core/pane_layout.h"
 #include "core/pane_text.h"
 #include "ui/MemoView.h"
+#include "ui/MemoViewAccessible.h"
+#include "ui/MemoViewUia.h"
 #include "win/Window.h"
 
 namespace ui {
@@ -28,7 +30,7 @@ Metrics measure(HFONT font);
 int systemCaretWidth();
 } // namespace memo
 
-struct MemoView::Impl : win::Window {
+struct MemoView::Impl : win::Window, memo::UiaSource {
     using Pos = memo::Pos;
 
     explicit Impl(MemoView& o) : owner(o), metrics(memo::measure(font())) {}
@@ -123,7 +125,27 @@ struct MemoView::Impl : win::Window {
     void setText(const char* s);
     HWND create(HWND parent, int id, const RECT& bounds, DWORD style);
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
-    void Destroyed() override { hasCaret = false; }
+    void Destroyed() override {
+        hasCaret = false;
+        uia.detach();
+        access.detach();
+    }
+
+    // MemoViewAccessible.cpp, MemoViewUia.cpp: what assistive technology reads
+    memo::AccessibleHost access{*this};
+    memo::UiaHost uia{*this};
+    HWND window() const override { return handle_; }
+    std::wstring caretLineShown() const override { return memo::shownText(text(caret.line)); }
+    const core::LineStore& shownLines() const override { return lines; }
+    Pos selectionAnchor() const override { return anchor; }
+    Pos selectionCaret() const override { return caret; }
+    std::size_t firstVisibleLine() const override { return top; }
+    std::size_t visibleRows() const override { return static_cast<std::size_t>(rows()); }
+    POINT clientPointOf(Pos p) const override;
+    int rowHeight() const override { return metrics.lineHeight; }
+    Pos positionAt(POINT client) const override { return hit(client); }
+    void selectRange(Pos from, Pos to) override;
+    void scrollLineIntoView(std::size_t line, bool toTop) override;
 
     // MemoViewPaint.cpp
     void paint();

@@ -24,11 +24,15 @@
 //   caret <hwnd>                 caret rect (client coordinates) and the window owning it
 //   scrollinfo <hwnd> <vert|horz>  GetScrollInfo SIF_ALL, nTrackPos included
 //   menu                         the visible popup menu (#32768): window, item captions
+//   msaa <hwnd>                  the client object's MSAA role, state, name and value
+//   uia <hwnd>                   the window's UI Automation control type and name, asked from here
+//   textpattern <hwnd> <steps>   the pane's Text pattern, asked inside its thread (see probehook.h)
 //   quit
 #include <windows.h>
 
 #include <psapi.h>
 
+#include "msaa.h"
 #include "probehook.h"
 
 #include <cstdio>
@@ -362,10 +366,39 @@ std::string cmdCaret(HWND h) {
     return "{\"hwnd\":" + num(info.hwndCaret) + ",\"rect\":" + rectJson(info.rcCaret) + "}";
 }
 
+// A UI Automation client's first look at a window, through the client
+// functions of UIAutomationCore (declared here: the mingw-w64 header does not
+// compile as C++). Values come back as VARIANTs.
+std::string cmdUia(HWND h) {
+    using NodeFromHandle = HRESULT(WINAPI*)(HWND, void**);
+    using GetPropertyValue = HRESULT(WINAPI*)(void*, int, VARIANT*);
+    using NodeRelease = BOOL(WINAPI*)(void*);
+    static HMODULE dll = LoadLibraryA("uiautomationcore.dll");
+    auto get = [](const char* name) {
+        return reinterpret_cast<void (*)()>(dll ? GetProcAddress(dll, name) : nullptr);
+    };
+    static auto fromHandle = reinterpret_cast<NodeFromHandle>(get("UiaNodeFromHandle"));
+    static auto property = reinterpret_cast<GetPropertyValue>(get("UiaGetPropertyValue"));
+    static auto release = reinterpret_cast<NodeRelease>(get("UiaNodeRelease"));
+    if (!fromHandle || !property || !release) return "{\"error\":\"no UI Automation client\"}";
+    void* node = nullptr;
+    const HRESULT hr = fromHandle(h, &node);
+    if (FAILED(hr) || !node) return "{\"error\":\"UiaNodeFromHandle " + std::to_string(hr) + "\"}";
+    VARIANT type{}, name{};
+    property(node, 30003, &type); // UIA_ControlTypePropertyId
+    property(node, 30005, &name); // UIA_NamePropertyId
+    release(node);
+    const long controlType = type.vt == VT_I4 ? type.lVal : -1;
+    const std::string nameJson =
+        name.vt == VT_BSTR ? probemsaa::jsonWide(name.bstrVal, SysStringLen(name.bstrVal)) : "null";
+    VariantClear(&name);
+    return "{\"controlType\":" + std::to_string(controlType) + ",\"name\":" + nameJson + "}";
+}
+
 // Wine answers GetScrollInfo and the menu functions only inside the owning
 // process, so those questions go through probehook.dll, hooked into the thread
 // that owns the window. One hook per thread, kept until the probe ends.
-std::string askHook(HWND h, probehook::What what, int bar) {
+std::string askHook(HWND h, probehook::What what, int bar, const std::string& steps = "") {
     static HMODULE dll = [] {
         char path[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -393,6 +426,7 @@ std::string askHook(HWND h, probehook::What what, int bar) {
     shared->what = what;
     shared->hwnd = h;
     shared->bar = bar;
+    std::snprintf(shared->steps, sizeof shared->steps, "%s", steps.c_str());
     std::strcpy(shared->reply, "{\"error\":\"the hook did not answer\"}");
     DWORD_PTR r = 0;
     SendMessageTimeoutA(h, request, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &r);
@@ -477,6 +511,9 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "caret") return cmdCaret(toHwnd(arg(1)));
     if (cmd == "scrollinfo") return cmdScrollInfo(toHwnd(arg(1)), arg(2));
     if (cmd == "menu") return cmdMenu();
+    if (cmd == "msaa") return probemsaa::describe(toHwnd(arg(1)));
+    if (cmd == "uia") return cmdUia(toHwnd(arg(1)));
+    if (cmd == "textpattern") return askHook(toHwnd(arg(1)), probehook::What::text, 0, arg(2));
     if (cmd == "lastline") return askHook(toHwnd(arg(1)), probehook::What::lastLine, 0);
     if (cmd == "textextent") return askHook(toHwnd(arg(1)), probehook::What::textExtent, 0);
     if (cmd == "close") // as the system menu's Close does, for a window no key can reach
@@ -489,6 +526,7 @@ std::string dispatch(const std::vector<std::string>& a) {
 
 int main() {
     std::ios::sync_with_stdio(false);
+    CoInitialize(nullptr); // a screen reader's questions are COM calls
     std::string line;
     std::cout << "{\"ready\":true}" << std::endl;
     while (std::getline(std::cin, line)) {

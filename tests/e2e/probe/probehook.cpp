@@ -1,14 +1,15 @@
 // Loaded into the program under test by the probe's WH_CALLWNDPROC hook, to read
 // what Wine answers only inside the owning process: a window's scroll bars and a
-// popup menu's items. The probe writes a request into a shared mapping and sends
-// the hook's registered message to a window of the target thread; the hook sees
-// it before the window procedure and writes its answer into the same mapping.
+// popup menu's items, and the output pane's UI Automation Text pattern. The probe writes a request
+// into a shared mapping and sends the hook's registered message to a window of the target thread;
+// the hook sees it before the window procedure and writes its answer into the same mapping.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "probehook.h"
+#include "textpattern.h"
 
 namespace {
 
@@ -116,6 +117,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK probeCallWndProc(int code, WPA
                 answerLastLine(*shared);
             else if (shared->what == probehook::What::textExtent)
                 answerTextExtent(*shared);
+            else if (shared->what == probehook::What::text)
+                std::snprintf(shared->reply, sizeof shared->reply, "%s",
+                              probetext::run(shared->hwnd, shared->steps).c_str());
             UnmapViewOfFile(shared);
         }
         if (mapping) CloseHandle(mapping);
