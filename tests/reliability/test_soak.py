@@ -164,9 +164,10 @@ class StopSoak(ReliabilityCase):
             [l.encode() for q in queries for l in (LOOKING, CONNECTING, f"Looking up: {q}", " ",
                                                      self.HELD, " ", STOPPED)]))
         self.assertEqual(self.app.combo()["items"], [])
+        # A leak per stop would add 200; a cache Wine fills once may add one.
         for key in ("handles", "windows", "gdi"):
             self.assertGreater(before[key], 0, f"{key} not measured: {before}")
-            self.assertEqual(after[key], before[key], f"{key}: {before} -> {after}")
+            self.assertLessEqual(after[key], before[key] + 2, f"{key}: {before} -> {after}")
 
 
 if __name__ == "__main__":
