@@ -1,5 +1,8 @@
 #include "core/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace core {
 namespace {
 
@@ -46,8 +49,14 @@ bool continuation(std::string_view s, std::size_t i) {
 } // namespace
 
 bool showsAsUtf8(std::string_view bytes) {
+    // Most lines are plain ASCII: test four bytes at a time until the first high bit.
+    std::size_t at = 0;
+    for (std::uint32_t word; at + 4 <= bytes.size(); at += 4) {
+        std::memcpy(&word, bytes.data() + at, 4);
+        if (word & 0x80808080u) break;
+    }
     bool multiByte = false;
-    for (std::size_t at = 0; at < bytes.size();) {
+    while (at < bytes.size()) {
         // Plain ASCII runs are the common case: skip them a byte at a time.
         if (static_cast<unsigned char>(bytes[at]) < 0x80) {
             ++at;
@@ -81,6 +90,12 @@ std::u16string utf8ToUtf16(std::string_view bytes) {
         at += n;
     }
     return out;
+}
+
+char32_t utf8Decode(std::string_view bytes, std::size_t at, std::size_t& end) {
+    const std::size_t n = sequenceLength(bytes, at);
+    end = at + (n ? n : 1);
+    return n ? decodeAt(bytes, at, n) : U'\uFFFD';
 }
 
 std::size_t utf8CharStart(std::string_view bytes, std::size_t at) {

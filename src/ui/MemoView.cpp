@@ -30,7 +30,7 @@ constexpr UINT mouseHWheel = 0x020E; // Vista and later; absent from XP-level he
 void MemoView::Impl::append(std::string_view line) {
     const bool caretAtEnd = !hasSelection() && caret == endPos();
     lines.append(line);
-    widest = std::max(widest, memo::lineWidth(metrics, line));
+    widest = std::max(widest, memo::lineWidth(metrics, line, lines.utf8(lines.count() - 1)));
     if (caretAtEnd) caret = anchor = endPos();
     if (!handle_) return;
     if (!invalidated) {

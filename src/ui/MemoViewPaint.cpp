@@ -25,7 +25,45 @@ Metrics measure(HFONT font) {
     for (int c = 0; c < 256; ++c)
         m.widths[c] = known ? std::max(1, widths[c]) : m.averageWidth;
     m.widths[0] = m.widths[static_cast<unsigned char>(core::nulPlaceholder)];
+    // Measured as drawn: GetTextExtentPoint32W takes a linked fallback font's
+    // glyph where the pane's font has none, as ExtTextOutW draws it.
+    m.wide = std::make_shared<memo::WideWidths>([font, average = m.averageWidth](char32_t first,
+                                                                                 int* out) {
+        win::WindowDC screen;
+        const HDC dc = screen.get();
+        win::Selected keep(dc, font);
+        for (int k = 0; k < 256; ++k) {
+            const char32_t c = first + static_cast<char32_t>(k);
+            wchar_t units[2];
+            int n = 1;
+            if (c >= 0xD800 && c < 0xE000) {
+                out[k] = average; // never decoded from a line shown as UTF-8
+                continue;
+            }
+            if (c >= 0x10000) {
+                units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+                units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                n = 2;
+            } else {
+                units[0] = static_cast<wchar_t>(c);
+            }
+            SIZE size{};
+            out[k] = dc && GetTextExtentPoint32W(dc, units, n, &size) ? std::max<int>(1, size.cx)
+                                                                      : average;
+        }
+    });
     return m;
+}
+
+std::array<char16_t, 256> ansiTable() {
+    std::array<char16_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        wchar_t w = 0;
+        table[b] = MultiByteToWideChar(CP_ACP, 0, &c, 1, &w, 1) == 1 ? static_cast<char16_t>(w)
+                                                                     : u'\uFFFD';
+    }
+    return table;
 }
 
 int systemCaretWidth() {
@@ -104,11 +142,49 @@ void MemoView::Impl::layoutSlice(std::string_view line, const memo::Slice& s) {
     }
 }
 
+// A UTF-8 line's visible characters as UTF-16 units, each character's advance
+// on its first unit (the second of a pair advances nothing), and where each
+// byte of the slice begins among the units.
+void MemoView::Impl::layoutWideSlice(std::string_view line, const memo::Slice& s) {
+    wideGlyphs.clear();
+    advances.clear();
+    unitOf.assign(s.end - s.begin + 1, 0);
+    long long x = s.x;
+    for (std::size_t at = s.begin; at < s.end;) {
+        unitOf[at - s.begin] = wideGlyphs.size();
+        std::size_t end;
+        const char32_t c = core::utf8Decode(line, at, end);
+        const auto advance = static_cast<INT>(metrics.advance(c, x));
+        x += advance;
+        if (c >= 0x10000) {
+            wideGlyphs.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+            wideGlyphs.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            advances.push_back(advance);
+            advances.push_back(0);
+        } else {
+            wideGlyphs.push_back(
+                c == 0
+                    ? static_cast<wchar_t>(ansi[static_cast<unsigned char>(core::nulPlaceholder)])
+                : c == '\t' ? L' '
+                            : static_cast<wchar_t>(c));
+            advances.push_back(advance);
+        }
+        for (std::size_t k = at + 1; k < end; ++k)
+            unitOf[k - s.begin] = wideGlyphs.size();
+        at = end;
+    }
+    unitOf[s.end - s.begin] = wideGlyphs.size();
+}
+
 void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
     const std::string_view line = text(i);
+    const bool wide = utf8(i);
     const long long left = static_cast<long long>(xOffset) - memo::leftMargin;
-    const memo::Slice s = memo::visibleSlice(metrics, line, left, left + clientWidth);
-    layoutSlice(line, s);
+    const memo::Slice s = memo::visibleSlice(metrics, line, left, left + clientWidth, wide);
+    if (wide)
+        layoutWideSlice(line, s);
+    else
+        layoutSlice(line, s);
 
     const int h = metrics.lineHeight;
     const COLORREF window = GetSysColor(COLOR_WINDOW);
@@ -122,7 +198,11 @@ void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
     int cx = static_cast<int>(s.x - left);
     int painted = 0; // the row is painted up to here
     for (int run = 0; run < 3; ++run) {
-        const std::size_t from = cuts[run] - s.begin, to = cuts[run + 1] - s.begin;
+        std::size_t from = cuts[run] - s.begin, to = cuts[run + 1] - s.begin;
+        if (wide) {
+            from = unitOf[from];
+            to = unitOf[to];
+        }
         if (to <= from) continue;
         int width = 0;
         for (std::size_t k = from; k < to; ++k)
@@ -134,8 +214,12 @@ void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
         if (!selected && last && !breakShown) r.right = std::max<LONG>(r.right, clientWidth);
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColour);
         SetBkColor(dc, selected ? highlight : window);
-        ExtTextOutA(dc, cx, y, ETO_OPAQUE, &r, glyphs.data() + from, static_cast<UINT>(to - from),
-                    advances.data() + from);
+        if (wide)
+            ExtTextOutW(dc, cx, y, ETO_OPAQUE, &r, wideGlyphs.data() + from,
+                        static_cast<UINT>(to - from), advances.data() + from);
+        else
+            ExtTextOutA(dc, cx, y, ETO_OPAQUE, &r, glyphs.data() + from,
+                        static_cast<UINT>(to - from), advances.data() + from);
         cx += width;
         painted = r.right;
     }
@@ -222,8 +306,7 @@ void MemoView::Impl::makeCaret() {
 }
 
 POINT MemoView::Impl::caretPoint() const {
-    const long long x =
-        memo::columnX(metrics, text(caret.line), caret.column) + memo::leftMargin - xOffset;
+    const long long x = columnX(caret.line, caret.column) + memo::leftMargin - xOffset;
     const long long y =
         (static_cast<long long>(caret.line) - static_cast<long long>(top)) * metrics.lineHeight;
     return {memo::clampInt(x), memo::clampInt(y)};
