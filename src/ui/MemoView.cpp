@@ -60,7 +60,8 @@ void MemoView::Impl::setFont(win::SharedFont f, COLORREF colour) {
     const int oldAverage = metrics.averageWidth;
     userFont = std::move(f);
     textColour = colour;
-    metrics = memo::measure(font());
+    fallback = memo::fallbackFor(font());
+    metrics = memo::measure(font(), fallback.get());
     // Never re-measure every line: scale the widest one seen, and take no less than
     // the longest line's bytes at the new average width.
     widest = std::max(widest * metrics.averageWidth / oldAverage,

@@ -26,7 +26,8 @@ constexpr UINT_PTR barRedrawTimer = 2;  // redraws scroll bars whose redraw was 
 inline int clampInt(long long v) {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2));
 }
-Metrics measure(HFONT font);
+Metrics measure(HFONT font, HFONT fallback);
+win::SharedFont fallbackFor(HFONT font);
 std::array<char16_t, 256> ansiTable();
 int systemCaretWidth();
 } // namespace memo
@@ -34,12 +35,16 @@ int systemCaretWidth();
 struct MemoView::Impl : win::Window {
     using Pos = memo::Pos;
 
-    explicit Impl(MemoView& o) : owner(o), metrics(memo::measure(font())) {}
+    explicit Impl(MemoView& o)
+        : owner(o), fallback(memo::fallbackFor(font())),
+          metrics(memo::measure(font(), fallback.get())) {}
 
     MemoView& owner;
     core::LineStore lines;
     win::SharedFont userFont;
     COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
+    // Draws the characters the pane's font lacks (null: none is linked to it).
+    win::SharedFont fallback;
     memo::Metrics metrics;
     // Widest line seen, in pixels: grows with the lines, is rescaled (not
     // re-measured) when the font changes, and is reset by Clear.
@@ -145,6 +150,8 @@ struct MemoView::Impl : win::Window {
     void paintLine(HDC dc, std::size_t i, int y);
     void layoutSlice(std::string_view line, const memo::Slice& s);
     void layoutWideSlice(std::string_view line, const memo::Slice& s);
+    void drawWide(HDC dc, int x, int y, const RECT& r, std::size_t from, std::size_t to);
+    std::vector<WORD> glyphIndices;
     void syncBar(int bar, SCROLLINFO& shown, int max, int page, int pos);
     void redrawBars();
     bool barRedrawPending = false;

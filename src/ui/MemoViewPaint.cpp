@@ -9,7 +9,61 @@
 namespace ui {
 namespace memo {
 
-Metrics measure(HFONT font) {
+namespace {
+
+// Whether the font selected into dc has a glyph for each unit (a surrogate never has).
+void glyphsPresent(HDC dc, const wchar_t* units, int n, std::vector<WORD>& out) {
+    out.resize(static_cast<std::size_t>(n));
+    if (GetGlyphIndicesW(dc, units, n, out.data(), GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+        std::fill(out.begin(), out.end(), WORD{0});
+}
+
+bool missing(WORD glyph) {
+    return glyph == 0xFFFF;
+}
+
+} // namespace
+
+// The font Windows links to this one (FontLink\SystemLink, its first entry), at
+// the same size: the characters the pane's font lacks are drawn from it, as
+// GDI's own linking does for the fonts it links.
+win::SharedFont fallbackFor(HFONT font) {
+    win::WindowDC screen;
+    const HDC dc = screen.get();
+    if (!dc) return nullptr;
+    win::Selected keep(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    if (!GetTextFaceW(dc, LF_FACESIZE, face)) return nullptr;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink", 0,
+                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return nullptr;
+    wchar_t links[1024] = {};
+    DWORD type = 0, size = sizeof links - sizeof(wchar_t);
+    const bool found = RegQueryValueExW(key, face, nullptr, &type, reinterpret_cast<BYTE*>(links),
+                                        &size) == ERROR_SUCCESS &&
+                       type == REG_MULTI_SZ;
+    RegCloseKey(key);
+    if (!found) return nullptr;
+    // "FILE.TTC,Face Name[,scale]": the face is the second field.
+    const std::wstring first(links);
+    const std::size_t comma = first.find(L',');
+    if (comma == std::wstring::npos) return nullptr;
+    const std::wstring linked = first.substr(comma + 1, first.find(L',', comma + 1) - comma - 1);
+    LOGFONTW lf{};
+    if (!GetObjectW(font, sizeof lf, &lf)) return nullptr;
+    TEXTMETRICW tm{};
+    if (GetTextMetricsW(dc, &tm)) lf.lfHeight = -(tm.tmHeight - tm.tmInternalLeading);
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfWidth = 0;
+    linked.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    lf.lfFaceName[std::min<std::size_t>(linked.size(), LF_FACESIZE - 1)] = L'\0';
+    const HFONT made = CreateFontIndirectW(&lf);
+    return made ? win::share(win::Font(made)) : nullptr;
+}
+
+Metrics measure(HFONT font, HFONT fallback) {
     Metrics m;
     win::WindowDC screen;
     const HDC dc = screen.get();
@@ -27,11 +81,12 @@ Metrics measure(HFONT font) {
     m.widths[0] = m.widths[static_cast<unsigned char>(core::nulPlaceholder)];
     // Measured as drawn: GetTextExtentPoint32W takes a linked fallback font's
     // glyph where the pane's font has none, as ExtTextOutW draws it.
-    m.wide = std::make_shared<memo::WideWidths>([font, average = m.averageWidth](char32_t first,
-                                                                                 int* out) {
+    m.wide = std::make_shared<memo::WideWidths>([font, fallback, average = m.averageWidth](
+                                                    char32_t first, int* out) {
         win::WindowDC screen;
         const HDC dc = screen.get();
         win::Selected keep(dc, font);
+        std::vector<WORD> present;
         for (int k = 0; k < 256; ++k) {
             const char32_t c = first + static_cast<char32_t>(k);
             wchar_t units[2];
@@ -47,9 +102,13 @@ Metrics measure(HFONT font) {
             } else {
                 units[0] = static_cast<wchar_t>(c);
             }
+            glyphsPresent(dc, units, n, present);
+            const bool fromFallback = fallback && missing(present[0]);
+            if (fromFallback) SelectObject(dc, fallback);
             SIZE size{};
             out[k] = dc && GetTextExtentPoint32W(dc, units, n, &size) ? std::max<int>(1, size.cx)
                                                                       : average;
+            if (fromFallback) SelectObject(dc, font);
         }
     });
     return m;
@@ -176,6 +235,38 @@ void MemoView::Impl::layoutWideSlice(std::string_view line, const memo::Slice& s
     unitOf[s.end - s.begin] = wideGlyphs.size();
 }
 
+// Units [from, to) of wideGlyphs at x: runs the pane's font has drawn with it,
+// the others from the fallback font, each run at the advances measured for it.
+void MemoView::Impl::drawWide(HDC dc, int x, int y, const RECT& r, std::size_t from,
+                              std::size_t to) {
+    const auto n = static_cast<int>(to - from);
+    if (!fallback) {
+        ExtTextOutW(dc, x, y, ETO_OPAQUE, &r, wideGlyphs.data() + from, static_cast<UINT>(n),
+                    advances.data() + from);
+        return;
+    }
+    memo::glyphsPresent(dc, wideGlyphs.data() + from, n, glyphIndices);
+    // The background once, then each run over it.
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, L"", 0, nullptr);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    for (std::size_t k = 0; k < glyphIndices.size();) {
+        const bool lacking = memo::missing(glyphIndices[k]);
+        std::size_t end = k + 1;
+        while (end < glyphIndices.size() && memo::missing(glyphIndices[end]) == lacking)
+            ++end;
+        int width = 0;
+        for (std::size_t j = k; j < end; ++j)
+            width += advances[from + j];
+        const HGDIOBJ old = lacking ? SelectObject(dc, fallback.get()) : nullptr;
+        ExtTextOutW(dc, x, y, ETO_CLIPPED, &r, wideGlyphs.data() + from + k,
+                    static_cast<UINT>(end - k), advances.data() + from + k);
+        if (old) SelectObject(dc, old);
+        x += width;
+        k = end;
+    }
+    SetBkMode(dc, oldMode);
+}
+
 void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
     const std::string_view line = text(i);
     const bool wide = utf8(i);
@@ -215,8 +306,7 @@ void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColour);
         SetBkColor(dc, selected ? highlight : window);
         if (wide)
-            ExtTextOutW(dc, cx, y, ETO_OPAQUE, &r, wideGlyphs.data() + from,
-                        static_cast<UINT>(to - from), advances.data() + from);
+            drawWide(dc, cx, y, r, from, to);
         else
             ExtTextOutA(dc, cx, y, ETO_OPAQUE, &r, glyphs.data() + from,
                         static_cast<UINT>(to - from), advances.data() + from);
