@@ -7,7 +7,7 @@ Run by with-cups.sh (MORVANE_PDF_DIR set) only the printing test runs."""
 import os
 import unittest
 
-from harness import END, wait_for
+from harness import END, screenshot, wait_for
 from test_pane_commands import PDF_DIR, PRINT, SAVE_AS, PaneCommands  # noqa: F401
 from whoisd import Server
 
@@ -81,12 +81,15 @@ class ShownAndCopied(Utf8Lines):
                 self.assertEqual(self.copied(), (shown, STORED[k].decode("latin-1")))
         self.go_to_line(HEADER)
         self.shot("utf8-lines")
+        # The window alone, for the README (docs/screenshot-utf8.png).
+        screenshot(os.path.join(self.artifacts, "screenshot-utf8.png"),
+                   self.app.window_screen_rect())
 
         os.makedirs(self.local("saved"))
         self.save_as("C:\\saved\\utf8.txt")
         saved = self.local("saved", "utf8.txt")
-        wait_for(lambda: os.path.exists(saved) and END.encode() in open(saved, "rb").read(), 10,
-                 "the saved file")
+        wait_for(lambda: os.path.exists(saved) and os.path.getsize(saved) > len(b"".join(STORED)),
+                 10, "the saved file")
         with open(saved, "rb") as f:
             self.assertIn(b"\r\n".join(STORED) + b"\r\n", f.read())
 
