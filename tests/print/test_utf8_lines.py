@@ -5,6 +5,7 @@ CF_UNICODETEXT and the bytes as CF_TEXT; the selection's ends never split a
 character; Save As writes the bytes as received; Print prints what is shown.
 Run by with-cups.sh (MORVANE_PDF_DIR set) only the printing test runs."""
 import os
+import subprocess
 import unittest
 
 from harness import END, screenshot, wait_for
@@ -139,8 +140,13 @@ class Printed(Utf8Lines):
         self.no_dialog_left()
         done = wait_for(lambda: [p for p in os.listdir(PDF_DIR) if p.endswith(".pdf.done")], 60,
                         "the PDF")
-        with open(os.path.join(PDF_DIR, done[0][:-len(".done")] + ".txt"), encoding="utf-8") as f:
+        pdf = os.path.join(PDF_DIR, done[0][:-len(".done")])
+        with open(pdf + ".txt", encoding="utf-8") as f:
             text = f.read()
+        # The printed page, to look at: the glyphs, not boxes.
+        subprocess.run(["convert", pdf + ".page1.ppm", "-trim",
+                        os.path.join(self.artifacts, "utf8-printed-page1.png")], check=True,
+                       timeout=60)
         for name, _, shown in CASES[:4] + CASES[5:6]:  # no font here has the emoji
             with self.subTest(name):
                 self.assertIn(shown, text)
