@@ -24,9 +24,14 @@ class WideWidths {
     // Fills out[0..255] with the advances of code points first .. first + 255.
     using Measure = std::function<void(char32_t first, int* out)>;
     explicit WideWidths(Measure measure) : measure_(std::move(measure)) {}
-    int of(char32_t c) const;
+    int of(char32_t c) const {
+        const std::size_t page = c >> 8;
+        if (page < pages_.size() && pages_[page]) return (*pages_[page])[c & 0xFF];
+        return measure(c);
+    }
 
   private:
+    int measure(char32_t c) const;
     Measure measure_;
     mutable std::vector<std::unique_ptr<std::array<int, 256>>> pages_;
 };

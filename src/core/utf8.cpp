@@ -49,19 +49,18 @@ bool continuation(std::string_view s, std::size_t i) {
 } // namespace
 
 bool showsAsUtf8(std::string_view bytes) {
-    // Most lines are plain ASCII: test four bytes at a time until the first high bit.
-    std::size_t at = 0;
-    for (std::uint32_t word; at + 4 <= bytes.size(); at += 4) {
-        std::memcpy(&word, bytes.data() + at, 4);
-        if (word & 0x80808080u) break;
-    }
+    // Most bytes are ASCII, in most lines all of them: skip them four at a time.
     bool multiByte = false;
-    while (at < bytes.size()) {
-        // Plain ASCII runs are the common case: skip them a byte at a time.
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-            ++at;
-            continue;
+    std::size_t at = 0;
+    const std::size_t size = bytes.size();
+    while (at < size) {
+        for (std::uint32_t word; at + 4 <= size; at += 4) {
+            std::memcpy(&word, bytes.data() + at, 4);
+            if (word & 0x80808080u) break;
         }
+        while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80)
+            ++at;
+        if (at == size) break;
         const std::size_t n = sequenceLength(bytes, at);
         if (n == 0) return false;
         multiByte = true;
