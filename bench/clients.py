@@ -53,9 +53,12 @@ def startup(helper, exe, window_class):
     return helper_json(helper, "startup", wine_path(exe), window_class)
 
 
-def morvane_lookup(helper, exe, lines, timeout_s):
+def morvane_lookup(helper, exe, lines, timeout_s, utf8=False):
+    """utf8: the reply whose every line holds UTF-8 text (the query uN)."""
     args = ["wine", helper, "lookup", wine_path(exe), str(lines), str(timeout_s)]
-    if lines <= 100_000:
+    if utf8:
+        args.append("utf8")
+    elif lines <= 100_000:
         args.append("verify")  # reading 70 MB back through WM_GETTEXT would only time Wine
     proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True)
@@ -72,7 +75,8 @@ def morvane_lookup(helper, exe, lines, timeout_s):
             add_cpu_idle(result, sampler)
         tell(proc, "next")
         result.update(read_json(proc))
-        result["transcript_complete"] = (result.get("text_length") == transcript_length(lines)
+        result["transcript_complete"] = (result.get("text_length")
+                                         == transcript_length(lines, "u" if utf8 else "")
                                          and result.get("ends_with_end_line", 1) == 1)
         tell(proc, "quit")
         proc.wait(timeout=30)
@@ -83,10 +87,10 @@ def morvane_lookup(helper, exe, lines, timeout_s):
     return result
 
 
-def transcript_length(lines):
+def transcript_length(lines, prefix=""):
     """WM_GETTEXTLENGTH of the pane after one whois lookup of `lines` lines."""
     around = ["Looking up host information.", "Connecting to 127.0.0.1...",
-              f"Looking up: {lines}", " ", " ", "-End of information.-"]
+              f"Looking up: {prefix}{lines}", " ", " ", "-End of information.-"]
     count = lines + len(around)
     return sum(map(len, around)) + lines * (REPLY_LINE_BYTES - 2) + 2 * (count - 1)
 

@@ -7,7 +7,8 @@
 //   bench_helper clock
 //   bench_helper startup EXE CLASS
 //   bench_helper paintcost EXE CLASS
-//   bench_helper lookup EXE LINES TIMEOUT_S [verify]
+//   bench_helper lookup EXE LINES TIMEOUT_S [verify] [utf8]
+#include <cctype>
 #include <windows.h>
 
 #include <algorithm>
@@ -151,7 +152,11 @@ bool typeQuery(HWND query, const std::string& digits) {
     bench::clickCentre(edit ? edit : query);
     Sleep(100);
     bench::typeDigits(digits);
-    return waitFor([&] { return bench::windowText(query) == digits; }, 5000) != 0;
+    // A letter's virtual key is its capital; unshifted it types the small letter.
+    std::string typed = digits;
+    for (char& c : typed)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return waitFor([&] { return bench::windowText(query) == typed; }, 5000) != 0;
 }
 
 void reportStream(const Stream& s, long long enter, Json& out) {
@@ -170,7 +175,8 @@ void waitForRunner() {
     std::getline(std::cin, line);
 }
 
-int lookup(const std::string& exe, long replyLines, double timeoutS, bool verify) {
+// utf8: asks for the reply whose every line holds UTF-8 text (query "uN").
+int lookup(const std::string& exe, long replyLines, double timeoutS, bool verify, bool utf8) {
     const long long launched = now();
     bench::Process process(exe);
     if (!process.Started()) return fail("cannot start " + exe);
@@ -179,7 +185,8 @@ int lookup(const std::string& exe, long replyLines, double timeoutS, bool verify
     HWND query = bench::findChildById(s.form, QueryItemId);
     HWND memo = bench::findChildById(s.form, OutputWindowId);
     if (!query || !memo) return fail("QueryItem or OutputWindow not found");
-    if (!typeQuery(query, std::to_string(replyLines))) return fail("query not typed");
+    if (!typeQuery(query, (utf8 ? "U" : "") + std::to_string(replyLines)))
+        return fail("query not typed");
     Sleep(200);
     const long long enter = now();
     bench::pressKey(VK_RETURN);
@@ -217,12 +224,18 @@ int main(int argc, char** argv) {
     }
     if (command == "startup" && argc == 4) return startup(argv[2], argv[3]);
     if (command == "paintcost" && argc == 4) return paintCost(argv[2], argv[3]);
-    if (command == "lookup" && argc >= 5)
-        return lookup(argv[2], std::atol(argv[3]), std::atof(argv[4]),
-                      argc > 5 && std::string(argv[5]) == "verify");
+    if (command == "lookup" && argc >= 5) {
+        const auto flag = [&](const char* name) {
+            for (int i = 5; i < argc; ++i)
+                if (std::string(argv[i]) == name) return true;
+            return false;
+        };
+        return lookup(argv[2], std::atol(argv[3]), std::atof(argv[4]), flag("verify"),
+                      flag("utf8"));
+    }
     std::fprintf(
         stderr,
         "usage: bench_helper clock | startup EXE CLASS | paintcost EXE CLASS | lookup EXE LINES "
-        "TIMEOUT_S [verify]\n");
+        "TIMEOUT_S [verify] [utf8]\n");
     return 2;
 }

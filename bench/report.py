@@ -38,6 +38,8 @@ def medians(results):
                       "peak_kb": median(rows["whois"], "peak_kb")},
             "nettool": {k: median(rows["nettool"], k) for k in (
                 "shown_ms", "idle_ms", "max_wait_ms", "repaint_ms", "peak_kb")},
+            "morvane_utf8": {k: median(rows.get("morvane_utf8", []), k) for k in (
+                "shown_ms", "idle_ms", "repaint_ms", "repaint_max_ms", "peak_kb")},
             "nettool_plain": {k: median(rows.get("nettool_plain", []), k) for k in (
                 "received_ms", "idle_ms", "peak_kb")},
         }
@@ -163,6 +165,9 @@ def goals_table(m, startup_mv, startup_bare):
     scroll_1m = max(filter(None, [g(1_000_000, "morvane", "scroll_line_ms"),
                                   g(1_000_000, "morvane", "scroll_page_ms")]), default=None)
     start_ratio = ratio(startup_mv, startup_bare)
+    utf8_1m = g(1_000_000, "morvane_utf8", "shown_ms")
+    utf8_ratio = ratio(utf8_1m, shown_1m)
+    utf8_repaint = g(1_000_000, "morvane_utf8", "repaint_ms")
     return [
         "| Goal | Measured | Held |", "|---|---:|:---:|",
         goal("100,000 lines shown ≤ 300 ms", shown_100k, 300, fmt(shown_100k, unit=" ms")),
@@ -179,6 +184,10 @@ def goals_table(m, startup_mv, startup_bare):
              fmt(max(waits) if waits else None, digits=1, unit=" ms")),
         goal("peak memory for 1,000,000 lines ≤ 2x text + 25 MiB (158.5 MiB)", peak_1m,
              memory_limit_mib(1_000_000), fmt(peak_1m, digits=1, unit=" MiB")),
+        goal("1,000,000 UTF-8 lines shown ≤ 1.5x the ASCII ones", utf8_ratio, 1.5,
+             f"{fmt(utf8_1m, unit=' ms')} ({fmt(utf8_ratio, digits=2, unit='x')})"),
+        goal("repaint at the bottom of 1,000,000 UTF-8 lines ≤ 5 ms", utf8_repaint, 5,
+             fmt(utf8_repaint, digits=2, unit=" ms")),
         goal("start-up ≤ 1.3x the bare window", start_ratio, 1.3,
              fmt(start_ratio, digits=2, unit="x")),
         goal("Save As of 1,000,000 lines ≤ 1 s", g(1_000_000, "morvane", "save_ms"), 1000,

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The benchmark: Morvane under Wine against the Debian whois client and the
 GNOME network tool, side by side on one loopback whois server, for replies of
-10,000, 100,000 and 1,000,000 lines of 70 bytes. Run it inside the sandbox
+10,000, 100,000 and 1,000,000 lines of 70 bytes, and Morvane alone for
+1,000,000 lines that each hold UTF-8 text (shown decoded). Run it inside the sandbox
 (scripts/bench.sh does). Writes results.md, results.json, results.dat and
 results.png next to this file.
 """
@@ -29,10 +30,15 @@ def start_server(work, sizes, lookups):
     server = subprocess.Popen(
         [sys.executable, os.path.join(here, "whoisd.py"), "--port", "43", "--log", log,
          "--max-connections", str(lookups + 10), "--lifetime", "900",
-         "--prepare", *map(str, sizes)], stdout=subprocess.PIPE, text=True)
+         "--prepare", *map(str, sizes), "--prepare-utf8", *map(str, utf8_sizes(sizes))],
+        stdout=subprocess.PIPE, text=True)
     if server.stdout.readline().strip() != "ready":
         raise RuntimeError("benchmark server did not start")
     return server
+
+
+def utf8_sizes(sizes):
+    return [n for n in sizes if n >= 1_000_000]
 
 
 def measure_startup(helper, morvane, bare, runs):
@@ -46,11 +52,14 @@ def measure_startup(helper, morvane, bare, runs):
 
 def measure_size(lines, runs, helper, morvane, gnome, work, log):
     """gnome: the nettool module, or None to leave gnome-nettool out."""
-    rows = {"whois": [], "morvane": [], "nettool": [], "nettool_plain": []}
+    rows = {"whois": [], "morvane": [], "nettool": [], "nettool_plain": [], "morvane_utf8": []}
     for run in range(runs):
         rows["whois"].append(clients.whois_lookup(lines, work))
         if morvane:
             rows["morvane"].append(clients.morvane_lookup(helper, morvane, lines, TIMEOUT_S[lines]))
+        if morvane and lines in utf8_sizes([lines]):
+            rows["morvane_utf8"].append(
+                clients.morvane_lookup(helper, morvane, lines, TIMEOUT_S[lines], utf8=True))
         if gnome:
             rows["nettool"].append(nettool_run(gnome.NetTool, lines))
         log(f"  {lines} lines, run {run + 1}/{runs}: "

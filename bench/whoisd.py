@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """A fast whois server for the benchmark: the query is a line count N; the reply
-is N lines of 70 bytes (68 characters and CR LF), then the server closes.
+is N lines of 70 bytes (68 characters and CR LF), then the server closes. A
+query uN gets N lines of 70 bytes that each hold UTF-8 text (names with umlauts,
+Cyrillic and Japanese), the case of a reply shown decoded.
 
 It logs, one JSON object a line, when each query arrived, when its reply was
 handed to the kernel and when the client closed its side, in CLOCK_MONOTONIC_RAW
@@ -26,9 +28,37 @@ _replies = {}
 _replies_lock = threading.Lock()
 
 
-def reply_for(count):
+UTF8_TEXT = "Jürgen Straße, München; Москва; 東京都千代田区 ".encode() * 3
+
+
+def utf8_body(i, size):
+    """size bytes of UTF-8 text starting at character-aligned offset i % 40, padded with spaces."""
+    start = i % 40
+    while UTF8_TEXT[start] & 0xC0 == 0x80:
+        start += 1
+    piece = UTF8_TEXT[start:start + size]
+    while piece and piece[-1] & 0x80 and not _whole(piece):
+        piece = piece[:-1]
+    return piece + b" " * (size - len(piece))
+
+
+def _whole(data):
+    try:
+        data.decode()
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
+def reply_for(count, utf8=False):
     # Built once per size: the clients, not the server, are what is measured.
     with _replies_lock:
+        if utf8 and ("u", count) not in _replies:
+            body = LINE_BYTES - 2 - 8
+            _replies["u", count] = b"".join(
+                b"%07d " % i + utf8_body(i, body) + b"\r\n" for i in range(count))
+        if utf8:
+            return _replies["u", count]
         if count not in _replies:
             filler = b"abcdefghijklmnopqrstuvwxyz0123456789" * 3
             body = LINE_BYTES - 2 - 8
@@ -39,8 +69,11 @@ def reply_for(count):
 
 
 def parse_count(query):
-    digits = query.strip().lstrip(b"n")
-    return int(digits) if digits.isdigit() else 0
+    """The line count asked for, and whether the UTF-8 reply was (a leading u)."""
+    query = query.strip()
+    utf8 = query.startswith(b"u")
+    digits = query.lstrip(b"nu")
+    return (int(digits) if digits.isdigit() else 0), utf8
 
 
 class Server:
@@ -68,9 +101,9 @@ class Server:
                 if not chunk:
                     break
                 query += chunk
-            count = parse_count(query.split(b"\n")[0])
+            count, utf8 = parse_count(query.split(b"\n")[0])
             self.log(event="query", serial=serial, lines=count, t=clock())
-            data = reply_for(count)
+            data = reply_for(count, utf8)
             conn.settimeout(max(1.0, self.deadline - clock()))
             try:
                 conn.sendall(data)
@@ -111,9 +144,13 @@ def main():
     ap.add_argument("--lifetime", type=float, default=900)
     ap.add_argument("--prepare", type=int, nargs="*", default=[],
                     help="line counts to build before listening")
+    ap.add_argument("--prepare-utf8", type=int, nargs="*", default=[],
+                    help="line counts of UTF-8 replies to build before listening")
     args = ap.parse_args()
     for n in args.prepare:
         reply_for(n)
+    for n in args.prepare_utf8:
+        reply_for(n, utf8=True)
     server = Server(args.port, args.log, args.max_connections, args.lifetime)
     print("ready", flush=True)
     server.run()

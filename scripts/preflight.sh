@@ -57,6 +57,9 @@ need_pkg libcups2:i386
 for f in "sserife*.fon" ms_sans_serif.ttf "tahoma*.ttf" marlett.ttf; do
     need_file "/usr/share/wine/fonts/$f" "Wine's font $f" fonts-wine
 done
+# The fallback font the test prefix links to the pane's fonts (CJK and Cyrillic).
+need_file /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "the CJK font WenQuanYi Micro Hei" \
+    fonts-wqy-microhei
 for c in Xvfb:xvfb xauth:xauth xdotool:xdotool xdpyinfo:x11-utils; do
     need_cmd "${c%%:*}" "${c#*:}"
 done

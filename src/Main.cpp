@@ -233,7 +233,8 @@ void TInterForm::Print1Click(TObject*) {
     // Lines that arrive while the job is printed are not part of it.
     const int count = OutputWindow->Lines.Count();
     for (int i = 0; i < count; ++i)
-        output.WriteLine(OutputWindow->Lines[i]);
+        output.WriteLine(OutputWindow->Lines[i],
+                         OutputWindow->Lines.Store().utf8(static_cast<std::size_t>(i)));
     output.Close();
 }
 

@@ -1,16 +1,14 @@
 #include "core/line_store.h"
 
 #include <cstring>
-#include <limits>
 #include <stdexcept>
+
+#include "core/utf8.h"
 
 namespace core {
 
 void LineStore::append(std::string_view text) {
-    if constexpr (sizeof(std::size_t) > sizeof(std::uint32_t)) {
-        if (text.size() > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("line too long");
-    }
+    if (text.size() > maxLine) throw std::length_error("line too long");
     const char* data = nullptr;
     if (text.size() > blockSize) {
         // A block of its own; the current block stays open for the following lines.
@@ -28,7 +26,7 @@ void LineStore::append(std::string_view text) {
         blockUsed_ += text.size();
         data = at;
     }
-    index_.push_back({data, static_cast<std::uint32_t>(text.size())});
+    index_.push_back({data, static_cast<std::uint32_t>(text.size()), core::showsAsUtf8(text)});
     textBytes_ += text.size();
     if (text.size() > longest_) longest_ = text.size();
 }

@@ -1,6 +1,7 @@
 #include "core/page_layout.h"
 
 #include "core/text.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -16,11 +17,18 @@ constexpr std::string_view specialChars("\t\f\r", 3);
 PageLayout::PageLayout(TextMetrics& metrics, PageSink& sink, int pageWidth, int pageHeight)
     : metrics_(metrics), sink_(sink), pageWidth_(pageWidth), pageHeight_(pageHeight) {}
 
-void PageLayout::writeLine(std::string_view line) {
+void PageLayout::writeLine(std::string_view line, bool utf8) {
+    utf8_ = utf8;
     std::string shown;
     if (line.find('\0') != std::string_view::npos) {
-        shown.assign(line);
-        std::replace(shown.begin(), shown.end(), '\0', nulPlaceholder);
+        if (utf8) {
+            // The placeholder as its character (U+00B7), so the line stays UTF-8.
+            for (char c : line)
+                shown += c == '\0' ? std::string_view("\xC2\xB7") : std::string_view(&c, 1);
+        } else {
+            shown.assign(line);
+            std::replace(shown.begin(), shown.end(), '\0', nulPlaceholder);
+        }
         line = shown;
     }
     std::size_t i = 0;
@@ -66,8 +74,8 @@ void PageLayout::writeRun(std::string_view run) {
                 continue;
             }
             // Wider than the whole page: it still gets a line of its own.
-            count = 1;
-            width = metrics_.textWidth(run.substr(0, 1));
+            count = utf8_ ? core::utf8CharEnd(run, 0) : 1;
+            width = this->width(run.substr(0, count));
         }
         emit(run.substr(0, count));
         x_ += width;
@@ -84,8 +92,8 @@ std::size_t PageLayout::fittingPrefix(std::string_view run, int room, int& width
     std::size_t fits = 0;
     std::size_t tooWide = 0;
     for (std::size_t stride = 1;; stride *= 2) {
-        const std::size_t probe = std::min(fits + stride, run.size());
-        const int w = metrics_.textWidth(run.substr(0, probe));
+        const std::size_t probe = boundary(run, std::min(fits + stride, run.size()));
+        const int w = this->width(run.substr(0, probe));
         if (w > room) {
             tooWide = probe;
             break;
@@ -95,8 +103,10 @@ std::size_t PageLayout::fittingPrefix(std::string_view run, int room, int& width
         if (probe == run.size()) return fits;
     }
     while (tooWide - fits > 1) {
-        const std::size_t mid = fits + (tooWide - fits) / 2;
-        const int w = metrics_.textWidth(run.substr(0, mid));
+        std::size_t mid = boundary(run, fits + (tooWide - fits) / 2);
+        if (mid <= fits) mid = core::utf8CharEnd(run, fits); // one character on
+        if (mid >= tooWide) break;
+        const int w = this->width(run.substr(0, mid));
         if (w > room) {
             tooWide = mid;
         } else {
@@ -107,12 +117,24 @@ std::size_t PageLayout::fittingPrefix(std::string_view run, int room, int& width
     return fits;
 }
 
+int PageLayout::width(std::string_view text) {
+    return utf8_ ? metrics_.utf8Width(text) : metrics_.textWidth(text);
+}
+
+// Where a prefix may end: anywhere in bytes, between characters in UTF-8.
+std::size_t PageLayout::boundary(std::string_view run, std::size_t at) const {
+    return utf8_ ? core::utf8CharStart(run, at) : at;
+}
+
 void PageLayout::emit(std::string_view text) {
     if (pageOpenPending_) {
         sink_.newPage();
         pageOpenPending_ = false;
     }
-    sink_.textOut(x_, y_, text);
+    if (utf8_)
+        sink_.utf8TextOut(x_, y_, text);
+    else
+        sink_.textOut(x_, y_, text);
     lineHasText_ = true;
 }
 

@@ -15,7 +15,9 @@ class TextMetrics {
   public:
     virtual ~TextMetrics() = default;
     virtual int textWidth(std::string_view text) = 0; // width of a run without tabs
-    virtual int charHeight() = 0;                     // the font's character height
+    // The same for whole characters of a line shown as UTF-8.
+    virtual int utf8Width(std::string_view text) { return textWidth(text); }
+    virtual int charHeight() = 0; // the font's character height
     virtual int averageCharWidth() = 0;
 };
 
@@ -25,13 +27,16 @@ class PageSink {
     virtual ~PageSink() = default;
     virtual void newPage() = 0; // called before any text of every page after the first
     virtual void textOut(int x, int y, std::string_view text) = 0;
+    // Whole characters of a line shown as UTF-8.
+    virtual void utf8TextOut(int x, int y, std::string_view text) { textOut(x, y, text); }
 };
 
 class PageLayout {
   public:
     PageLayout(TextMetrics& metrics, PageSink& sink, int pageWidth, int pageHeight);
-    // Writes one line followed by a line end.
-    void writeLine(std::string_view line);
+    // Writes one line followed by a line end; a line shown as UTF-8 (LineStore::utf8)
+    // is measured and broken by whole characters, as the pane shows it.
+    void writeLine(std::string_view line, bool utf8 = false);
     int page() const { return page_; } // 0-based page of the current position
     int x() const { return x_; }
     int y() const { return y_; }
@@ -44,6 +49,9 @@ class PageLayout {
     void writeRun(std::string_view run);
     std::size_t fittingPrefix(std::string_view run, int room, int& width);
     void emit(std::string_view text);
+    int width(std::string_view text);
+    std::size_t boundary(std::string_view run, std::size_t at) const;
+    bool utf8_ = false; // the line being written shows as UTF-8
     TextMetrics& metrics_;
     PageSink& sink_;
     int pageWidth_;

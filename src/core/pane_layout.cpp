@@ -1,41 +1,115 @@
 #include "core/pane_layout.h"
 
-namespace core::pane {
+#include "core/utf8.h"
 
-long long lineWidth(const Metrics& m, std::string_view line) {
+namespace core::pane {
+namespace {
+
+// One laid-out character: the bytes [at, end) and its advance at x.
+struct Cell {
+    std::size_t end;
+    long long width;
+};
+
+// The character at a lead byte of a line LineStore judged valid UTF-8: its
+// length from the lead byte alone, so a long reply is not validated twice. A
+// caller's slip (a cut or broken sequence) reads no byte past the line.
+char32_t decodeValid(std::string_view line, std::size_t at, std::size_t& end) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
+    const unsigned char b0 = byte(at);
+    const std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
+    if (b0 < 0xC0 || line.size() - at < n) {
+        end = at + 1;
+        return U'\uFFFD';
+    }
+    char32_t c = b0 & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i)
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    end = at + n;
+    return c;
+}
+
+// The ANSI path stays a byte-table lookup, as cheap as before UTF-8 lines.
+Cell cellAt(const Metrics& m, std::string_view line, std::size_t at, long long x, bool utf8) {
+    const auto b = static_cast<unsigned char>(line[at]);
+    if (!utf8 || b < 0x80) return {at + 1, m.advance(b, x)};
+    std::size_t end;
+    const char32_t c = decodeValid(line, at, end);
+    return {end, m.advance(c, x)};
+}
+
+} // namespace
+
+int WideWidths::measure(char32_t c) const {
+    const std::size_t page = c >> 8;
+    if (page >= pages_.size()) pages_.resize(page + 1);
+    auto& p = pages_[page];
+    if (!p) {
+        p = std::make_unique<std::array<int, 256>>();
+        p->fill(0);
+        measure_(static_cast<char32_t>(page << 8), p->data());
+    }
+    return (*p)[c & 0xFF];
+}
+
+long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
     long long x = 0;
-    for (unsigned char c : line)
-        x += m.advance(c, x);
+    if (!utf8) {
+        for (unsigned char c : line)
+            x += m.advance(c, x);
+        return x;
+    }
+    // Every line of a UTF-8 reply is measured as it arrives: kept a tight loop.
+    const WideWidths* wide = m.wide.get();
+    const char* p = line.data();
+    for (std::size_t i = 0, n = line.size(); i < n;) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b < 0x80) {
+            x += b == '\t' ? m.tabWidth - x % m.tabWidth : m.widths[b];
+            ++i;
+            continue;
+        }
+        std::size_t end;
+        const char32_t c = decodeValid(line, i, end);
+        x += wide ? wide->of(c) : m.averageWidth;
+        i = end;
+    }
     return x;
 }
 
-long long columnX(const Metrics& m, std::string_view line, std::size_t column) {
-    return lineWidth(m, line.substr(0, column));
+long long columnX(const Metrics& m, std::string_view line, std::size_t column, bool utf8) {
+    return lineWidth(m, line.substr(0, column), utf8);
 }
 
-std::size_t columnAt(const Metrics& m, std::string_view line, long long x) {
+std::size_t columnAt(const Metrics& m, std::string_view line, long long x, bool utf8) {
     long long left = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const long long w = m.advance(static_cast<unsigned char>(line[i]), left);
-        if ((x - left) * 2 < w) return i;
-        left += w;
+    for (std::size_t i = 0; i < line.size();) {
+        const Cell cell = cellAt(m, line, i, left, utf8);
+        if ((x - left) * 2 < cell.width) return i;
+        left += cell.width;
+        i = cell.end;
     }
     return line.size();
 }
 
-Slice visibleSlice(const Metrics& m, std::string_view line, long long left, long long right) {
+Slice visibleSlice(const Metrics& m, std::string_view line, long long left, long long right,
+                   bool utf8) {
     Slice s;
     std::size_t i = 0;
     long long x = 0;
-    for (; i < line.size(); ++i) {
-        const long long w = m.advance(static_cast<unsigned char>(line[i]), x);
-        if (x + w > left) break;
-        x += w;
+    while (i < line.size()) {
+        const Cell cell = cellAt(m, line, i, x, utf8);
+        if (x + cell.width > left) break;
+        x += cell.width;
+        i = cell.end;
     }
     s.begin = i;
     s.x = x;
-    for (; i < line.size() && x < right; ++i)
-        x += m.advance(static_cast<unsigned char>(line[i]), x);
+    while (i < line.size() && x < right) {
+        const Cell cell = cellAt(m, line, i, x, utf8);
+        x += cell.width;
+        i = cell.end;
+    }
     s.end = i;
     return s;
 }

@@ -1,38 +1,72 @@
 #pragma once
-// Where the bytes of a pane line land across the screen. Text is single-byte
-// ANSI, so one advance per byte value lays a line out exactly; the same advances
-// are handed to ExtTextOut, so what is drawn and what a click hits agree.
+// Where the bytes of a pane line land across the screen. A line shown through
+// the ANSI code page is laid out with one advance per byte value; a line shown
+// as UTF-8 (LineStore::utf8) with one advance per character, from a table of
+// wide-character widths filled on demand. The same advances are handed to
+// ExtTextOut, so what is drawn and what a click hits agree. Columns are byte
+// offsets either way; in a UTF-8 line they only ever fall between characters.
 // Coordinates are line-relative pixels (0 = left edge of the first byte), 64-bit
 // so a freak line of many megabytes cannot overflow them.
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace core::pane {
+
+// Advances of characters from U+0080 on, measured 256 code points at a time
+// the first time one of them is needed (a reply rarely touches more than a few
+// such pages).
+class WideWidths {
+  public:
+    // Fills out[0..255] with the advances of code points first .. first + 255.
+    using Measure = std::function<void(char32_t first, int* out)>;
+    explicit WideWidths(Measure measure) : measure_(std::move(measure)) {}
+    int of(char32_t c) const {
+        const std::size_t page = c >> 8;
+        if (page < pages_.size() && pages_[page]) return (*pages_[page])[c & 0xFF];
+        return measure(c);
+    }
+
+  private:
+    int measure(char32_t c) const;
+    Measure measure_;
+    mutable std::vector<std::unique_ptr<std::array<int, 256>>> pages_;
+};
 
 struct Metrics {
     std::array<int, 256> widths{}; // advance of each byte value (NUL: the placeholder's)
     int tabWidth = 56;             // tab stops every eight average characters
     int lineHeight = 16;
     int averageWidth = 7;
+    std::shared_ptr<const WideWidths> wide; // null: every wide character averageWidth
 
     long long advance(unsigned char c, long long x) const {
         return c == '\t' ? tabWidth - x % tabWidth : widths[c];
     }
+    // A character of a UTF-8 line; ASCII takes the byte table's advance.
+    long long advance(char32_t c, long long x) const {
+        if (c < 0x80) return advance(static_cast<unsigned char>(c), x);
+        return wide ? wide->of(c) : averageWidth;
+    }
 };
 
-long long lineWidth(const Metrics& m, std::string_view line);
+long long lineWidth(const Metrics& m, std::string_view line, bool utf8 = false);
 // Left edge of byte `column` (the line's width for columns past its end).
-long long columnX(const Metrics& m, std::string_view line, std::size_t column);
-// The column boundary nearest to x.
-std::size_t columnAt(const Metrics& m, std::string_view line, long long x);
+long long columnX(const Metrics& m, std::string_view line, std::size_t column, bool utf8 = false);
+// The column boundary nearest to x (between characters in a UTF-8 line).
+std::size_t columnAt(const Metrics& m, std::string_view line, long long x, bool utf8 = false);
 
 // The bytes [begin, end) that reach into [left, right); x is begin's left edge.
+// In a UTF-8 line both ends are character boundaries.
 struct Slice {
     std::size_t begin = 0;
     std::size_t end = 0;
     long long x = 0;
 };
-Slice visibleSlice(const Metrics& m, std::string_view line, long long left, long long right);
+Slice visibleSlice(const Metrics& m, std::string_view line, long long left, long long right,
+                   bool utf8 = false);
 
 } // namespace core::pane

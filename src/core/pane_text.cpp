@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "core/utf8.h"
 
 namespace core::pane {
 namespace {
@@ -52,6 +53,45 @@ std::size_t copyRange(const core::LineStore& lines, Pos from, Pos to, char* out)
         const std::size_t end = i == to.line ? std::min(to.column, line.size()) : line.size();
         if (i > from.line) emit(lineBreak);
         emit(line.substr(begin, end > begin ? end - begin : 0));
+    }
+    return done;
+}
+
+std::size_t copyRangeUnicode(const core::LineStore& lines, Pos from, Pos to,
+                             const std::array<char16_t, 256>& ansi, char16_t* out) {
+    std::size_t done = 0;
+    const auto unit = [&](char16_t u) {
+        if (out) out[done] = u;
+        ++done;
+    };
+    const char16_t placeholder = ansi[static_cast<unsigned char>(core::nulPlaceholder)];
+    for (std::size_t i = from.line; i <= to.line && i < lines.count(); ++i) {
+        const std::string_view line = lines.line(i);
+        const std::size_t begin = i == from.line ? std::min(from.column, line.size()) : 0;
+        const std::size_t end = i == to.line ? std::min(to.column, line.size()) : line.size();
+        if (i > from.line) {
+            unit(u'\r');
+            unit(u'\n');
+        }
+        const bool utf8 = lines.utf8(i);
+        for (std::size_t at = begin; at < end;) {
+            const auto b = static_cast<unsigned char>(line[at]);
+            if (b == 0) {
+                unit(placeholder);
+                ++at;
+            } else if (!utf8 || b < 0x80) {
+                unit(ansi[b]);
+                ++at;
+            } else {
+                const char32_t c = core::utf8Decode(line, at, at);
+                if (c >= 0x10000) {
+                    unit(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                    unit(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+                } else {
+                    unit(static_cast<char16_t>(c));
+                }
+            }
+        }
     }
     return done;
 }

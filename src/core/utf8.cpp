@@ -1,5 +1,8 @@
 #include "core/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace core {
 namespace {
 
@@ -46,13 +49,18 @@ bool continuation(std::string_view s, std::size_t i) {
 } // namespace
 
 bool showsAsUtf8(std::string_view bytes) {
+    // Most bytes are ASCII, in most lines all of them: skip them four at a time.
     bool multiByte = false;
-    for (std::size_t at = 0; at < bytes.size();) {
-        // Plain ASCII runs are the common case: skip them a byte at a time.
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-            ++at;
-            continue;
+    std::size_t at = 0;
+    const std::size_t size = bytes.size();
+    while (at < size) {
+        for (std::uint32_t word; at + 4 <= size; at += 4) {
+            std::memcpy(&word, bytes.data() + at, 4);
+            if (word & 0x80808080u) break;
         }
+        while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80)
+            ++at;
+        if (at == size) break;
         const std::size_t n = sequenceLength(bytes, at);
         if (n == 0) return false;
         multiByte = true;
@@ -81,6 +89,12 @@ std::u16string utf8ToUtf16(std::string_view bytes) {
         at += n;
     }
     return out;
+}
+
+char32_t utf8Decode(std::string_view bytes, std::size_t at, std::size_t& end) {
+    const std::size_t n = sequenceLength(bytes, at);
+    end = at + (n ? n : 1);
+    return n ? decodeAt(bytes, at, n) : U'\uFFFD';
 }
 
 std::size_t utf8CharStart(std::string_view bytes, std::size_t at) {

@@ -16,6 +16,10 @@ bool showsAsUtf8(std::string_view bytes);
 // U+FFFD per broken sequence, so a caller's slip shows rather than crashes).
 std::u16string utf8ToUtf16(std::string_view bytes);
 
+// The character at `at` and, in `end`, the offset just past it; a byte that
+// starts no well-formed sequence is U+FFFD, one byte long.
+char32_t utf8Decode(std::string_view bytes, std::size_t at, std::size_t& end);
+
 // The offset of the first byte of the character that holds byte `at` (`at`
 // itself when it starts one or lies past the end), in valid UTF-8.
 std::size_t utf8CharStart(std::string_view bytes, std::size_t at);

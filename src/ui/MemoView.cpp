@@ -30,7 +30,7 @@ constexpr UINT mouseHWheel = 0x020E; // Vista and later; absent from XP-level he
 void MemoView::Impl::append(std::string_view line) {
     const bool caretAtEnd = !hasSelection() && caret == endPos();
     lines.append(line);
-    widest = std::max(widest, memo::lineWidth(metrics, line));
+    widest = std::max(widest, memo::lineWidth(metrics, line, lines.utf8(lines.count() - 1)));
     if (caretAtEnd) caret = anchor = endPos();
     if (!handle_) return;
     uia.textChanged();
@@ -62,7 +62,8 @@ void MemoView::Impl::setFont(win::SharedFont f, COLORREF colour) {
     const int oldAverage = metrics.averageWidth;
     userFont = std::move(f);
     textColour = colour;
-    metrics = memo::measure(font());
+    fallback = memo::fallbackFor(font());
+    metrics = memo::measure(font(), fallback.get());
     // Never re-measure every line: scale the widest one seen, and take no less than
     // the longest line's bytes at the new average width.
     widest = std::max(widest * metrics.averageWidth / oldAverage,

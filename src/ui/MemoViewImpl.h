@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "core/pane_layout.h"
 #include "core/pane_text.h"
+#include "core/utf8.h"
 #include "ui/MemoView.h"
 #include "ui/MemoViewAccessible.h"
 #include "ui/MemoViewUia.h"
@@ -26,19 +28,25 @@ constexpr UINT_PTR barRedrawTimer = 2;  // redraws scroll bars whose redraw was 
 inline int clampInt(long long v) {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2));
 }
-Metrics measure(HFONT font);
+Metrics measure(HFONT font, HFONT fallback);
+win::SharedFont fallbackFor(HFONT font);
+std::array<char16_t, 256> ansiTable();
 int systemCaretWidth();
 } // namespace memo
 
 struct MemoView::Impl : win::Window, memo::UiaSource {
     using Pos = memo::Pos;
 
-    explicit Impl(MemoView& o) : owner(o), metrics(memo::measure(font())) {}
+    explicit Impl(MemoView& o)
+        : owner(o), fallback(memo::fallbackFor(font())),
+          metrics(memo::measure(font(), fallback.get())) {}
 
     MemoView& owner;
     core::LineStore lines;
     win::SharedFont userFont;
     COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
+    // Draws the characters the pane's font lacks (null: none is linked to it).
+    win::SharedFont fallback;
     memo::Metrics metrics;
     // Widest line seen, in pixels: grows with the lines, is rescaled (not
     // re-measured) when the font changes, and is reset by Clear.
@@ -63,7 +71,10 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
     int wheel = 0;
     int hwheel = 0;
 
-    std::string glyphs; // paint scratch, reused so painting allocates nothing
+    std::string glyphs;      // paint scratch, reused so painting allocates nothing
+    std::wstring wideGlyphs; // the same for a line shown as UTF-8
+    std::vector<std::size_t> unitOf;
+    const std::array<char16_t, 256> ansi = memo::ansiTable(); // each byte's character
     std::vector<INT> advances;
 
     // ---- model and geometry ----
@@ -73,6 +84,13 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
     std::size_t count() const { return lines.count(); }
     std::string_view text(std::size_t i) const {
         return i < lines.count() ? lines.line(i) : std::string_view{};
+    }
+    bool utf8(std::size_t i) const { return i < lines.count() && lines.utf8(i); }
+    long long columnX(std::size_t line, std::size_t column) const {
+        return memo::columnX(metrics, text(line), column, utf8(line));
+    }
+    std::size_t columnAt(std::size_t line, long long x) const {
+        return memo::columnAt(metrics, text(line), x, utf8(line));
     }
     Pos endPos() const {
         const std::size_t n = count();
@@ -95,6 +113,7 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
         if (count() == 0) return {};
         p.line = std::min(p.line, count() - 1);
         p.column = std::min(p.column, text(p.line).size());
+        if (utf8(p.line)) p.column = core::utf8CharStart(text(p.line), p.column);
         return p;
     }
 
@@ -152,6 +171,9 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
     void paintRows(HDC dc, const RECT& area);
     void paintLine(HDC dc, std::size_t i, int y);
     void layoutSlice(std::string_view line, const memo::Slice& s);
+    void layoutWideSlice(std::string_view line, const memo::Slice& s);
+    void drawWide(HDC dc, int x, int y, const RECT& r, std::size_t from, std::size_t to);
+    std::vector<WORD> glyphIndices;
     void syncBar(int bar, SCROLLINFO& shown, int max, int page, int pos);
     void redrawBars();
     bool barRedrawPending = false;

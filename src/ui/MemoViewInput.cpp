@@ -41,7 +41,7 @@ void MemoView::Impl::scrollToCaret() {
         top = caret.line;
     else if (caret.line >= top + page)
         top = caret.line - page + 1;
-    const long long x = memo::columnX(metrics, text(caret.line), caret.column);
+    const long long x = columnX(caret.line, caret.column);
     const long long shownAt = x + memo::leftMargin - xOffset;
     if (shownAt < memo::leftMargin || shownAt + caretPixels > clientWidth)
         xOffset = memo::clampInt(x + memo::leftMargin - clientWidth * 2 / 3);
@@ -49,13 +49,16 @@ void MemoView::Impl::scrollToCaret() {
 }
 
 MemoView::Impl::Pos MemoView::Impl::stepLeft(Pos p) const {
-    if (p.column > 0) return {p.line, p.column - 1};
+    if (p.column > 0)
+        return {p.line,
+                utf8(p.line) ? core::utf8CharStart(text(p.line), p.column - 1) : p.column - 1};
     if (p.line > 0) return {p.line - 1, text(p.line - 1).size()};
     return p;
 }
 
 MemoView::Impl::Pos MemoView::Impl::stepRight(Pos p) const {
-    if (p.column < text(p.line).size()) return {p.line, p.column + 1};
+    if (p.column < text(p.line).size())
+        return {p.line, utf8(p.line) ? core::utf8CharEnd(text(p.line), p.column) : p.column + 1};
     if (p.line + 1 < count()) return {p.line + 1, 0};
     return p;
 }
@@ -82,11 +85,11 @@ MemoView::Impl::Pos MemoView::Impl::wordRight(Pos p) const {
 
 // Up, down and the page keys keep to the column the caret started from.
 MemoView::Impl::Pos MemoView::Impl::verticalMove(long long by) {
-    if (preferredX < 0) preferredX = memo::columnX(metrics, text(caret.line), caret.column);
+    if (preferredX < 0) preferredX = columnX(caret.line, caret.column);
     const long long last = count() == 0 ? 0 : static_cast<long long>(count()) - 1;
     const auto line =
         static_cast<std::size_t>(std::clamp(static_cast<long long>(caret.line) + by, 0LL, last));
-    return {line, memo::columnAt(metrics, text(line), preferredX)};
+    return {line, columnAt(line, preferredX)};
 }
 
 bool MemoView::Impl::onKey(WPARAM key) {
@@ -151,10 +154,21 @@ void MemoView::Impl::copy() const {
         memo::copyRange(lines, from, to, p.get());
         p.get()[size] = '\0';
     }
+    // The text as shown, so a UTF-8 line pastes as its characters; CF_TEXT keeps
+    // the bytes as received.
+    const std::size_t units = memo::copyRangeUnicode(lines, from, to, ansi, nullptr);
+    win::GlobalMemory wide(GlobalAlloc(GMEM_MOVEABLE, (units + 1) * sizeof(char16_t)));
+    {
+        win::GlobalLocked<char16_t> p(wide.get());
+        if (!p.get()) throw std::runtime_error("Not enough memory to copy the selection");
+        memo::copyRangeUnicode(lines, from, to, ansi, p.get());
+        p.get()[units] = u'\0';
+    }
     // Like an edit control: if another program holds the clipboard, nothing is copied.
     if (!OpenClipboard(handle_)) return;
     EmptyClipboard();
     if (SetClipboardData(CF_TEXT, mem.get())) mem.release(); // the clipboard's now
+    if (SetClipboardData(CF_UNICODETEXT, wide.get())) wide.release();
     CloseClipboard();
 }
 
@@ -292,7 +306,7 @@ MemoView::Impl::Pos MemoView::Impl::hit(POINT pt) const {
     const auto line =
         static_cast<std::size_t>(std::clamp(static_cast<long long>(top) + row, 0LL, last));
     const long long x = static_cast<long long>(pt.x) - memo::leftMargin + xOffset;
-    return {line, memo::columnAt(metrics, text(line), x)};
+    return {line, columnAt(line, x)};
 }
 
 // Mouse positions are judged against the picture on screen, so the view is not

@@ -9,7 +9,61 @@
 namespace ui {
 namespace memo {
 
-Metrics measure(HFONT font) {
+namespace {
+
+// Whether the font selected into dc has a glyph for each unit (a surrogate never has).
+void glyphsPresent(HDC dc, const wchar_t* units, int n, std::vector<WORD>& out) {
+    out.resize(static_cast<std::size_t>(n));
+    if (GetGlyphIndicesW(dc, units, n, out.data(), GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+        std::fill(out.begin(), out.end(), WORD{0});
+}
+
+bool missing(WORD glyph) {
+    return glyph == 0xFFFF;
+}
+
+} // namespace
+
+// The font Windows links to this one (FontLink\SystemLink, its first entry), at
+// the same size: the characters the pane's font lacks are drawn from it, as
+// GDI's own linking does for the fonts it links.
+win::SharedFont fallbackFor(HFONT font) {
+    win::WindowDC screen;
+    const HDC dc = screen.get();
+    if (!dc) return nullptr;
+    win::Selected keep(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    if (!GetTextFaceW(dc, LF_FACESIZE, face)) return nullptr;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink", 0,
+                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return nullptr;
+    wchar_t links[1024] = {};
+    DWORD type = 0, size = sizeof links - sizeof(wchar_t);
+    const bool found = RegQueryValueExW(key, face, nullptr, &type, reinterpret_cast<BYTE*>(links),
+                                        &size) == ERROR_SUCCESS &&
+                       type == REG_MULTI_SZ;
+    RegCloseKey(key);
+    if (!found) return nullptr;
+    // "FILE.TTC,Face Name[,scale]": the face is the second field.
+    const std::wstring first(links);
+    const std::size_t comma = first.find(L',');
+    if (comma == std::wstring::npos) return nullptr;
+    const std::wstring linked = first.substr(comma + 1, first.find(L',', comma + 1) - comma - 1);
+    LOGFONTW lf{};
+    if (!GetObjectW(font, sizeof lf, &lf)) return nullptr;
+    TEXTMETRICW tm{};
+    if (GetTextMetricsW(dc, &tm)) lf.lfHeight = -(tm.tmHeight - tm.tmInternalLeading);
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfWidth = 0;
+    linked.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    lf.lfFaceName[std::min<std::size_t>(linked.size(), LF_FACESIZE - 1)] = L'\0';
+    const HFONT made = CreateFontIndirectW(&lf);
+    return made ? win::share(win::Font(made)) : nullptr;
+}
+
+Metrics measure(HFONT font, HFONT fallback) {
     Metrics m;
     win::WindowDC screen;
     const HDC dc = screen.get();
@@ -25,7 +79,50 @@ Metrics measure(HFONT font) {
     for (int c = 0; c < 256; ++c)
         m.widths[c] = known ? std::max(1, widths[c]) : m.averageWidth;
     m.widths[0] = m.widths[static_cast<unsigned char>(core::nulPlaceholder)];
+    // Measured as drawn: GetTextExtentPoint32W takes a linked fallback font's
+    // glyph where the pane's font has none, as ExtTextOutW draws it.
+    m.wide = std::make_shared<memo::WideWidths>([font, fallback, average = m.averageWidth](
+                                                    char32_t first, int* out) {
+        win::WindowDC screen;
+        const HDC dc = screen.get();
+        win::Selected keep(dc, font);
+        std::vector<WORD> present;
+        for (int k = 0; k < 256; ++k) {
+            const char32_t c = first + static_cast<char32_t>(k);
+            wchar_t units[2];
+            int n = 1;
+            if (c >= 0xD800 && c < 0xE000) {
+                out[k] = average; // never decoded from a line shown as UTF-8
+                continue;
+            }
+            if (c >= 0x10000) {
+                units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+                units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                n = 2;
+            } else {
+                units[0] = static_cast<wchar_t>(c);
+            }
+            glyphsPresent(dc, units, n, present);
+            const bool fromFallback = fallback && missing(present[0]);
+            if (fromFallback) SelectObject(dc, fallback);
+            SIZE size{};
+            out[k] = dc && GetTextExtentPoint32W(dc, units, n, &size) ? std::max<int>(1, size.cx)
+                                                                      : average;
+            if (fromFallback) SelectObject(dc, font);
+        }
+    });
     return m;
+}
+
+std::array<char16_t, 256> ansiTable() {
+    std::array<char16_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        wchar_t w = 0;
+        table[b] = MultiByteToWideChar(CP_ACP, 0, &c, 1, &w, 1) == 1 ? static_cast<char16_t>(w)
+                                                                     : u'\uFFFD';
+    }
+    return table;
 }
 
 int systemCaretWidth() {
@@ -104,11 +201,81 @@ void MemoView::Impl::layoutSlice(std::string_view line, const memo::Slice& s) {
     }
 }
 
+// A UTF-8 line's visible characters as UTF-16 units, each character's advance
+// on its first unit (the second of a pair advances nothing), and where each
+// byte of the slice begins among the units.
+void MemoView::Impl::layoutWideSlice(std::string_view line, const memo::Slice& s) {
+    wideGlyphs.clear();
+    advances.clear();
+    unitOf.assign(s.end - s.begin + 1, 0);
+    long long x = s.x;
+    for (std::size_t at = s.begin; at < s.end;) {
+        unitOf[at - s.begin] = wideGlyphs.size();
+        std::size_t end;
+        const char32_t c = core::utf8Decode(line, at, end);
+        const auto advance = static_cast<INT>(metrics.advance(c, x));
+        x += advance;
+        if (c >= 0x10000) {
+            wideGlyphs.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+            wideGlyphs.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            advances.push_back(advance);
+            advances.push_back(0);
+        } else {
+            wideGlyphs.push_back(
+                c == 0
+                    ? static_cast<wchar_t>(ansi[static_cast<unsigned char>(core::nulPlaceholder)])
+                : c == '\t' ? L' '
+                            : static_cast<wchar_t>(c));
+            advances.push_back(advance);
+        }
+        for (std::size_t k = at + 1; k < end; ++k)
+            unitOf[k - s.begin] = wideGlyphs.size();
+        at = end;
+    }
+    unitOf[s.end - s.begin] = wideGlyphs.size();
+}
+
+// Units [from, to) of wideGlyphs at x: runs the pane's font has drawn with it,
+// the others from the fallback font, each run at the advances measured for it.
+void MemoView::Impl::drawWide(HDC dc, int x, int y, const RECT& r, std::size_t from,
+                              std::size_t to) {
+    const auto n = static_cast<int>(to - from);
+    if (!fallback) {
+        ExtTextOutW(dc, x, y, ETO_OPAQUE, &r, wideGlyphs.data() + from, static_cast<UINT>(n),
+                    advances.data() + from);
+        return;
+    }
+    memo::glyphsPresent(dc, wideGlyphs.data() + from, n, glyphIndices);
+    // The background once, then each run over it.
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, L"", 0, nullptr);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    for (std::size_t k = 0; k < glyphIndices.size();) {
+        const bool lacking = memo::missing(glyphIndices[k]);
+        std::size_t end = k + 1;
+        while (end < glyphIndices.size() && memo::missing(glyphIndices[end]) == lacking)
+            ++end;
+        int width = 0;
+        for (std::size_t j = k; j < end; ++j)
+            width += advances[from + j];
+        const HGDIOBJ old = lacking ? SelectObject(dc, fallback.get()) : nullptr;
+        ExtTextOutW(dc, x, y, ETO_CLIPPED, &r, wideGlyphs.data() + from + k,
+                    static_cast<UINT>(end - k), advances.data() + from + k);
+        if (old) SelectObject(dc, old);
+        x += width;
+        k = end;
+    }
+    SetBkMode(dc, oldMode);
+}
+
 void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
     const std::string_view line = text(i);
+    const bool wide = utf8(i);
     const long long left = static_cast<long long>(xOffset) - memo::leftMargin;
-    const memo::Slice s = memo::visibleSlice(metrics, line, left, left + clientWidth);
-    layoutSlice(line, s);
+    const memo::Slice s = memo::visibleSlice(metrics, line, left, left + clientWidth, wide);
+    if (wide)
+        layoutWideSlice(line, s);
+    else
+        layoutSlice(line, s);
 
     const int h = metrics.lineHeight;
     const COLORREF window = GetSysColor(COLOR_WINDOW);
@@ -122,7 +289,11 @@ void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
     int cx = static_cast<int>(s.x - left);
     int painted = 0; // the row is painted up to here
     for (int run = 0; run < 3; ++run) {
-        const std::size_t from = cuts[run] - s.begin, to = cuts[run + 1] - s.begin;
+        std::size_t from = cuts[run] - s.begin, to = cuts[run + 1] - s.begin;
+        if (wide) {
+            from = unitOf[from];
+            to = unitOf[to];
+        }
         if (to <= from) continue;
         int width = 0;
         for (std::size_t k = from; k < to; ++k)
@@ -134,8 +305,11 @@ void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
         if (!selected && last && !breakShown) r.right = std::max<LONG>(r.right, clientWidth);
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColour);
         SetBkColor(dc, selected ? highlight : window);
-        ExtTextOutA(dc, cx, y, ETO_OPAQUE, &r, glyphs.data() + from, static_cast<UINT>(to - from),
-                    advances.data() + from);
+        if (wide)
+            drawWide(dc, cx, y, r, from, to);
+        else
+            ExtTextOutA(dc, cx, y, ETO_OPAQUE, &r, glyphs.data() + from,
+                        static_cast<UINT>(to - from), advances.data() + from);
         cx += width;
         painted = r.right;
     }
@@ -222,8 +396,7 @@ void MemoView::Impl::makeCaret() {
 }
 
 POINT MemoView::Impl::caretPoint() const {
-    const long long x =
-        memo::columnX(metrics, text(caret.line), caret.column) + memo::leftMargin - xOffset;
+    const long long x = columnX(caret.line, caret.column) + memo::leftMargin - xOffset;
     const long long y =
         (static_cast<long long>(caret.line) - static_cast<long long>(top)) * metrics.lineHeight;
     return {memo::clampInt(x), memo::clampInt(y)};

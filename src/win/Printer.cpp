@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/page_layout.h"
+#include "core/utf8.h"
 #include "win/Handles.h"
 #include "win/SystemLibrary.h"
 
@@ -129,6 +130,13 @@ class DcMetrics : public core::TextMetrics {
         GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
         return size.cx;
     }
+    int utf8Width(std::string_view text) override {
+        const std::u16string wide = core::utf8ToUtf16(text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc_, reinterpret_cast<const wchar_t*>(wide.data()),
+                              static_cast<int>(wide.size()), &size);
+        return size.cx;
+    }
     int charHeight() override { return tm_.tmHeight; }
     int averageCharWidth() override { return tm_.tmAveCharWidth; }
 
@@ -162,6 +170,12 @@ struct TPrinterText::Impl : core::PageSink {
     }
     void textOut(int x, int y, std::string_view text) override {
         if (!TextOutA(dc.get(), x, y, text.data(), static_cast<int>(text.size())))
+            fail("Could not print the text");
+    }
+    void utf8TextOut(int x, int y, std::string_view text) override {
+        const std::u16string wide = core::utf8ToUtf16(text);
+        if (!TextOutW(dc.get(), x, y, reinterpret_cast<const wchar_t*>(wide.data()),
+                      static_cast<int>(wide.size())))
             fail("Could not print the text");
     }
     // The canvas font is taken at the first line, so it may be set after Open.
@@ -223,10 +237,10 @@ void TPrinterText::Open(const std::string& title) {
     if (StartPage(d.dc.get()) <= 0) fail("Could not start a printed page");
 }
 
-void TPrinterText::WriteLine(std::string_view line) {
+void TPrinterText::WriteLine(std::string_view line, bool utf8) {
     if (!impl_->jobOpen) throw EPrinter("Printer is not printing");
     if (!impl_->layout) impl_->startLayout();
-    impl_->layout->writeLine(line);
+    impl_->layout->writeLine(line, utf8);
 }
 
 void TPrinterText::Close() {

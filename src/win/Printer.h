@@ -58,7 +58,7 @@ class TPrinterText {
     TPrinterText(const TPrinterText&) = delete;
     TPrinterText& operator=(const TPrinterText&) = delete;
     void Open(const std::string& title);
-    void WriteLine(std::string_view line);
+    void WriteLine(std::string_view line, bool utf8 = false); // utf8: LineStore::utf8
     void Close();
 
   private:

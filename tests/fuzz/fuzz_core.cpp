@@ -120,10 +120,13 @@ void fuzzPageLayout(FuzzedDataProvider& in) {
     for (;;) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string_view line(text.data() + start, end - start);
-        layout.writeLine(line);
+        const bool utf8 = core::showsAsUtf8(line);
+        layout.writeLine(line, utf8);
         for (char c : line)
-            if (c != '\t' && c != '\f' && c != '\r')
-                expected += c == '\0' ? core::nulPlaceholder : c;
+            if (c == '\0')
+                expected += utf8 ? std::string("\xC2\xB7") : std::string(1, core::nulPlaceholder);
+            else if (c != '\t' && c != '\f' && c != '\r')
+                expected += c;
         if (end == text.size()) break;
         start = end + 1;
     }
@@ -135,8 +138,13 @@ void fuzzPageLayout(FuzzedDataProvider& in) {
         check(!out.text.empty(), "empty text out");
         check(out.page >= lastPage, "pages out of order");
         lastPage = out.page;
-        check(out.x >= 0 && (out.x + metrics.textWidth(out.text) <= width ||
-                             (out.x == 0 && out.text.size() == 1)),
+        // A run of a UTF-8 line holds whole characters only.
+        const std::size_t first = out.utf8 ? core::utf8CharEnd(out.text, 0) : 1;
+        if (out.utf8)
+            check(core::utf8ToUtf16(out.text).find(u'\uFFFD') == std::u16string::npos,
+                  "a character cut at a line break");
+        const int shown = out.utf8 ? metrics.utf8Width(out.text) : metrics.textWidth(out.text);
+        check(out.x >= 0 && (out.x + shown <= width || (out.x == 0 && out.text.size() == first)),
               "text beyond the right edge");
         check(out.y >= 0 && (out.y == 0 || out.y + charHeight + 2 <= height),
               "text below the page");

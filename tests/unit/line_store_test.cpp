@@ -73,4 +73,23 @@ TEST(LineStore, KeepsNulAndEveryByte) {
     EXPECT_EQ(store.line(1), all);
 }
 
+// Decided at append and kept beside each line, across blocks and a line larger
+// than a block, without touching the bytes.
+TEST(LineStore, RemembersWhichLinesShowAsUtf8) {
+    core::LineStore store;
+    const std::string big(3 << 20, 'x');
+    const struct {
+        std::string bytes;
+        bool utf8;
+    } lines[] = {{"plain", false},      {"M\xC3\xBCnchen", true},
+                 {"M\xFCnchen", false}, {big + "\xC3\xBC", true},
+                 {big, false},          {"\xE6\x9D\xB1", true}};
+    for (const auto& l : lines)
+        store.append(l.bytes);
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        EXPECT_EQ(store.utf8(i), lines[i].utf8) << i;
+        EXPECT_EQ(store.line(i), lines[i].bytes) << i;
+    }
+}
+
 } // namespace

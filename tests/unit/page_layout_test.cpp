@@ -161,3 +161,31 @@ TEST(PageLayout, LongLineIsMeasuredInNearLinearTime) {
 }
 
 } // namespace
+
+namespace {
+
+// A line shown as UTF-8 breaks between characters, measured as characters:
+// 10 px each, so four of them fit on a 45 px page, whatever their bytes.
+TEST(PageLayout, Utf8LinesBreakBetweenWholeCharacters) {
+    FixedMetrics metrics;
+    RecordingSink sink;
+    core::PageLayout layout(metrics, sink, 45, 1000);
+    // ü 東 😀 a | ü b 東 NUL | 😀: each break falls before a multi-byte character.
+    const std::string line = "\xC3\xBC\xE6\x9D\xB1\xF0\x9F\x98\x80"
+                             "a\xC3\xBC"
+                             "b\xE6\x9D\xB1\0\xF0\x9F\x98\x80"s;
+    layout.writeLine(line, true);
+    layout.writeLine("\xC3\xBC", false); // the same bytes as a plain line: bytes as before
+    std::vector<std::string> texts;
+    for (const auto& out : sink.outs) {
+        EXPECT_EQ(out.utf8, &out != &sink.outs.back());
+        texts.push_back(out.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"\xC3\xBC\xE6\x9D\xB1\xF0\x9F\x98\x80"
+                                               "a",
+                                               "\xC3\xBC"
+                                               "b\xE6\x9D\xB1\xC2\xB7",
+                                               "\xF0\x9F\x98\x80", "\xC3\xBC"}));
+}
+
+} // namespace

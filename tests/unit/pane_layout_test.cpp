@@ -2,6 +2,8 @@
 // expected pixels are plain arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "core/pane_layout.h"
@@ -64,3 +66,29 @@ TEST(PaneLayout, VisibleSliceCoversOnlyTheWindow) {
 }
 
 } // namespace
+
+// A UTF-8 line: every character from U+0080 on 20 px, one cell per character.
+TEST(PaneLayout, Utf8LinesLayOutWholeCharacters) {
+    Metrics m = madeUpFont();
+    int measured = 0;
+    m.wide = std::make_shared<core::pane::WideWidths>([&](char32_t, int* out) {
+        ++measured;
+        std::fill(out, out + 256, 20);
+    });
+    // "a", "ü" (2 bytes), "東" (3), "😀" (4), "\t": byte offsets 0 1 3 6 10 11.
+    const std::string line = "a\xC3\xBC\xE6\x9D\xB1\xF0\x9F\x98\x80\t";
+    EXPECT_EQ(core::pane::lineWidth(m, line, true), 80);   // 10 + 3 * 20, then the tab to 80
+    EXPECT_EQ(core::pane::lineWidth(m, line, false), 160); // byte for byte as before
+    EXPECT_EQ(core::pane::columnX(m, line, 6, true), 50);
+    const struct {
+        long long x;
+        std::size_t column;
+    } hits[] = {{4, 0}, {5, 1}, {19, 1}, {20, 3}, {39, 3}, {40, 6}, {59, 6}, {60, 10}, {999, 11}};
+    for (const auto& c : hits)
+        EXPECT_EQ(core::pane::columnAt(m, line, c.x, true), c.column) << "x=" << c.x;
+    const auto s = core::pane::visibleSlice(m, line, 15, 35, true);
+    EXPECT_EQ(s.begin, 1u); // "ü" reaches into the view: taken whole
+    EXPECT_EQ(s.end, 6u);
+    EXPECT_EQ(s.x, 10);
+    EXPECT_EQ(measured, 3); // pages 0, 0x67 and 0x1F6, each once
+}

@@ -4,6 +4,7 @@
 // stops a write past it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,29 @@ TEST(PaneText, RangesAndOffsetsAgreeWithTheJoinedText) {
     }
     // A column past the end of its line counts as the line's end.
     EXPECT_EQ(core::pane::copyRange(store, {0, 99}, {3, 99}, nullptr), joined.size() - 6);
+}
+
+// CF_UNICODETEXT: UTF-8 lines decoded, the others byte for byte through the
+// code page's table, NUL as the placeholder, CR LF between lines.
+TEST(PaneText, UnicodeCopyShowsEachLineByItsOwnRule) {
+    std::array<char16_t, 256> ansi{};
+    for (int b = 0; b < 256; ++b)
+        ansi[b] = static_cast<char16_t>(b); // Latin-1, so the bytes are easy to read back
+    ansi[0xC3] = u'\u00C3';
+    ansi[0x9D] = u'\u2020'; // a code page where a byte is some other character
+    const Lines lines(
+        {"J\xC3\xBCrgen \xF0\x9F\x98\x80", "J\xFCrgen\x9D", "a\0\xC3\xBC"s, "\xE6\x9D"});
+    const std::u16string all = u"J\u00FCrgen \U0001F600\r\nJ\u00FCrgen\u2020\r\na\u00B7\u00FC\r\n"
+                               u"\u00E6\u2020";
+    const auto copy = [&](Pos from, Pos to) {
+        std::u16string out(core::pane::copyRangeUnicode(lines, from, to, ansi, nullptr), u'?');
+        EXPECT_EQ(core::pane::copyRangeUnicode(lines, from, to, ansi, out.data()), out.size());
+        return out;
+    };
+    EXPECT_EQ(copy({0, 0}, {3, 2}), all);
+    EXPECT_EQ(copy({0, 1}, {0, 3}), u"\u00FC");         // a whole character
+    EXPECT_EQ(copy({0, 8}, {1, 0}), u"\U0001F600\r\n"); // above the BMP: a surrogate pair
+    EXPECT_EQ(copy({2, 0}, {2, 4}), u"a\u00B7\u00FC");
 }
 
 TEST(PaneText, LineCopyStopsAtTheRoomGiven) {

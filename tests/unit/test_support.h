@@ -2,6 +2,7 @@
 // Shared by the unit tests and the fuzz target: fake printer metrics, a recording
 // page sink, and a byte-at-a-time splitter to compare the real one against.
 #include "core/page_layout.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,14 @@ class FixedMetrics : public core::TextMetrics {
             w += widths_[static_cast<unsigned char>(c)];
         return w;
     }
+    // Every character of a UTF-8 run one average width, whatever its bytes; the
+    // bytes of a cut character nothing, so only the layout keeps characters whole.
+    int utf8Width(std::string_view text) override {
+        int w = 0;
+        for (std::size_t at = 0; at < text.size();)
+            if (core::utf8Decode(text, at, at) != U'\uFFFD') w += average_;
+        return w;
+    }
     int charHeight() override { return height_; }
     int averageCharWidth() override { return average_; }
     std::size_t measuredBytes = 0;
@@ -42,6 +51,7 @@ struct TextOut {
     int x;
     int y;
     std::string text;
+    bool utf8 = false;
 };
 
 class RecordingSink : public core::PageSink {
@@ -49,6 +59,9 @@ class RecordingSink : public core::PageSink {
     void newPage() override { ++pages; }
     void textOut(int x, int y, std::string_view text) override {
         outs.push_back({pages, x, y, std::string(text)});
+    }
+    void utf8TextOut(int x, int y, std::string_view text) override {
+        outs.push_back({pages, x, y, std::string(text), true});
     }
     int pages = 0; // newPage calls so far
     std::vector<TextOut> outs;

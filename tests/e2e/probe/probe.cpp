@@ -19,6 +19,7 @@
 //   ping <hwnd>                  SendMessageTimeout round trip in ms
 //   idle <hwnd>                  waits until the owning thread has drained its queue
 //   clipboard                    CF_TEXT on the clipboard, null when there is none
+//   uclipboard                   CF_UNICODETEXT on the clipboard, null when there is none
 //   firstvisible <hwnd>          EM_GETFIRSTVISIBLELINE
 //   sel <hwnd>                   EM_GETSEL (start and end offsets)
 //   caret <hwnd>                 caret rect (client coordinates) and the window owning it
@@ -347,6 +348,35 @@ std::string cmdClipboard() {
     return "{\"text\":" + text + "}";
 }
 
+// CF_UNICODETEXT as a JSON string: every unit past ASCII escaped, so a pair
+// above the BMP reads back as one character.
+std::string cmdUnicodeClipboard() {
+    if (!OpenClipboard(nullptr)) return "{\"error\":\"cannot open the clipboard\"}";
+    std::string text = "null";
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        if (const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            const std::wstring w(p, wcsnlen(p, GlobalSize(h) / sizeof(wchar_t)));
+            text = "\"";
+            for (wchar_t c : w) {
+                if (c == L'"' || c == L'\\') {
+                    text += '\\';
+                    text += static_cast<char>(c);
+                } else if (c < 0x20 || c >= 0x7f) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+                    text += buf;
+                } else {
+                    text += static_cast<char>(c);
+                }
+            }
+            text += "\"";
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return "{\"text\":" + text + "}";
+}
+
 std::string cmdSel(HWND h) {
     // Pointers in EM_GETSEL are marshalled like an edit control's.
     DWORD start = 0, end = 0;
@@ -504,6 +534,7 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "idle") return cmdIdle(toHwnd(arg(1)));
     if (cmd == "ping") return cmdPing(toHwnd(arg(1)));
     if (cmd == "clipboard") return cmdClipboard();
+    if (cmd == "uclipboard") return cmdUnicodeClipboard();
     if (cmd == "firstvisible")
         return "{\"line\":" +
                std::to_string(sendTimeout(toHwnd(arg(1)), EM_GETFIRSTVISIBLELINE, 0, 0)) + "}";
