@@ -228,6 +228,18 @@ class TextPattern(TextPatternCase):
         # Lines out of view have none.
         self.assertEqual(self.walk("doc", "expand 3", "rects")[-1]["rects"], [])
 
+    def test_a_utf8_line_s_rectangle_ends_where_its_caret_does(self):
+        # A line shown decoded is as wide as its characters, not its bytes.
+        self.reply()
+        row = len(HEADER) + 2  # "naïve 日本"
+        self.keys("ctrl+Home", *["Down"] * row, "End")
+        caret = self.probe.call("caret", self.app.pane())["rect"]
+        # The line's range ends at the next line's start: its first rectangle is the line's.
+        rects = self.walk("doc", f"move 3 {row}", "expand 3", "rects")[-1]["rects"]
+        self.assertGreaterEqual(len(rects), 4, rects)
+        self.assertEqual(rects[1], caret[1] + self.geometry()["top"], (rects, caret))
+        self.assertEqual(rects[0] + rects[2], self.geometry()["left"] + caret[0], (rects, caret))
+
     def test_visible_ranges_after_a_scroll(self):
         lines = [f"row {n:04d}" for n in range(300)]
         self.reply(lines)
