@@ -54,7 +54,7 @@ class Msaa(PaneTestCase):
                 self.assertEqual(self.msaa()["value"], text)
         # Selecting does not change which line is read.
         self.keys("ctrl+Home", "shift+Down", "shift+End")
-        self.assertEqual(self.msaa()["value"], transcript[1])
+        self.settled(lambda: self.msaa()["value"], transcript[1])
 
 
 class SystemCaret(PaneTestCase):
@@ -71,7 +71,7 @@ class SystemCaret(PaneTestCase):
         g = self.geometry()
         line, page = g["line"], g["page"]
         self.keys("ctrl+Home")
-        self.assertEqual(self.caret()[:2], [LEFT_MARGIN, 0])
+        self.settled(lambda: self.caret()[:2], [LEFT_MARGIN, 0])
         cases = [  # keys, the caret's visible row afterwards, where it is in the line
             (["Down"] * 3, 3, "start"),
             (["End"], 3, "end"),
@@ -97,7 +97,7 @@ class SystemCaret(PaneTestCase):
         self.assertTrue(LEFT_MARGIN < x < g["width"], x)
         self.assertGreater(self.app.scroll_info("horz")["pos"], 0)
         self.keys("Home")
-        self.assertEqual(self.caret()[0], LEFT_MARGIN)
+        self.settled(lambda: self.caret()[0], LEFT_MARGIN)
         # A click puts it where the pointer is.
         self.app.click_screen(*self.row_point(2, x=LEFT_MARGIN))
         self.app.wait_idle()
@@ -158,7 +158,7 @@ class TextPattern(TextPatternCase):
         self.reply()
         first = len(HEADER)  # REPLY[0], "first line"
         self.keys("ctrl+Home", *["Down"] * 3)
-        self.assertEqual(self.read("sel", "expand 3"), HEADER[3] + "\r\n")
+        self.settled(lambda: self.read("sel", "expand 3"), HEADER[3] + "\r\n")
         self.keys(*["Down"] * (first - 3), "Right", "Right")  # "fi|rst line"
         cases = [  # steps from the caret, the text they leave
             (["expand 0"], "r"),
@@ -189,7 +189,7 @@ class TextPattern(TextPatternCase):
     def test_selection_and_comparing_ranges(self):
         self.reply()
         self.keys("ctrl+Home", "Down", "shift+End")
-        self.assertEqual(self.read("sel"), HEADER[1])
+        self.settled(lambda: self.read("sel"), HEADER[1])
         self.assertEqual(self.walk("sel", "keep", "cmp")[-1],
                          {"same": True, "starts": 0, "ends": 0, "startToEnd": -1})
         self.assertEqual(self.walk("sel", "keep", "end end 0 -3", "cmp")[-1],
@@ -200,7 +200,7 @@ class TextPattern(TextPatternCase):
         self.assertEqual(self.read("sel", "end start 3 2"), "")
         # The caret alone is an empty selection where it stands.
         self.keys("End")
-        self.assertEqual(self.read("sel", "end start 0 -2"), HEADER[1][-2:])
+        self.settled(lambda: self.read("sel", "end start 0 -2"), HEADER[1][-2:])
 
     def test_select_scroll_into_view_and_rectangles(self):
         lines = [f"row {n:04d}" for n in range(300)]

@@ -57,6 +57,10 @@ class PaneTestCase(E2ETestCase):
             self.fail(f"timed out waiting for {what}; last seen {seen[-1:]}")
         return seen[-1]
 
+    def settled(self, read, expected, timeout=5):
+        """read() comes to `expected`: keys sent may still be on their way."""
+        return self.wait_value(read, lambda v: v == expected, repr(expected), timeout)
+
     def wait_view(self, first, what="the view"):
         """Waits until the first visible line and the scroll bar both say `first`."""
         return self.wait_value(lambda: (self.app.first_visible(), self.app.scroll_info()["pos"]),
