@@ -8,6 +8,7 @@
 #include "core/find.h"
 #include "core/text.h"
 #include "ui/TApplication.h"
+#include "win/AnsiText.h"
 #include "win/Printer.h"
 #include "win/TextFile.h"
 
@@ -26,21 +27,6 @@ constexpr int FunctionWhois = 0;
 constexpr int FunctionFinger = 1;
 const char* const LineSeparator = "\n";
 
-// How the pane shows a byte of a line that is not UTF-8.
-const core::find::CodePage& ansiCodePage() {
-    static const core::find::CodePage page = [] {
-        core::find::CodePage p{};
-        for (std::size_t b = 0; b < p.size(); ++b) {
-            const char c = static_cast<char>(b);
-            wchar_t w = static_cast<wchar_t>(b);
-            if (MultiByteToWideChar(CP_ACP, 0, &c, 1, &w, 1) != 1) w = static_cast<wchar_t>(b);
-            p[b] = static_cast<char16_t>(w);
-        }
-        return p;
-    }();
-    return page;
-}
-
 // The system's upper case of every UTF-16 unit, so "Match case" off means what
 // it means everywhere else in Windows, for every script.
 const core::find::UpperTable& systemUpperCase() {
@@ -54,15 +40,6 @@ const core::find::UpperTable& systemUpperCase() {
     return upper;
 }
 
-std::u16string ansiToUtf16(const std::string& text) {
-    if (text.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::u16string out(static_cast<std::size_t>(std::max(n, 0)), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                        reinterpret_cast<wchar_t*>(out.data()), n);
-    return out;
-}
 } // namespace
 
 TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
@@ -266,7 +243,7 @@ void TInterForm::FindInOutput(bool down) {
     // The lines present now: a reply still arriving adds more behind the search.
     const auto match = core::find::findText(
         OutputWindow->Lines.Store(), OutputWindow->Lines.Store().count(), from,
-        ansiToUtf16(FindDialog1->FindText), options, ansiCodePage(), systemUpperCase());
+        win::ansiToUtf16(FindDialog1->FindText), options, win::ansiTable(), systemUpperCase());
     if (match) {
         view.Select(match->begin, match->end);
         return;

@@ -13,6 +13,7 @@
 
 #include "core/text.h"
 #include "core/utf8.h"
+#include "win/AnsiText.h"
 #include "win/SystemLibrary.h"
 
 namespace ui::memo {
@@ -48,12 +49,8 @@ const Libraries* libraries() {
 constexpr wchar_t paneName[] = L"Output";
 
 std::wstring ansiText(std::string_view bytes) {
-    if (bytes.empty()) return {};
-    const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX / 2));
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    const int got = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, out.data(), size);
-    out.resize(static_cast<std::size_t>(std::max(got, 0)));
-    return out;
+    const std::u16string text = win::ansiToUtf16(bytes);
+    return std::wstring(text.begin(), text.end());
 }
 
 bool isSelf(const VARIANT& child) {

@@ -16,6 +16,7 @@
 #include "ui/MemoView.h"
 #include "ui/MemoViewAccessible.h"
 #include "ui/MemoViewUia.h"
+#include "win/AnsiText.h"
 #include "win/Window.h"
 
 namespace ui {
@@ -30,7 +31,6 @@ inline int clampInt(long long v) {
 }
 Metrics measure(HFONT font, HFONT fallback);
 win::SharedFont fallbackFor(HFONT font);
-std::array<char16_t, 256> ansiTable();
 int systemCaretWidth();
 } // namespace memo
 
@@ -74,7 +74,7 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
     std::string glyphs;      // paint scratch, reused so painting allocates nothing
     std::wstring wideGlyphs; // the same for a line shown as UTF-8
     std::vector<std::size_t> unitOf;
-    const std::array<char16_t, 256> ansi = memo::ansiTable(); // each byte's character
+    const std::array<char16_t, 256> ansi = win::ansiTable(); // each byte's character
     std::vector<INT> advances;
 
     // ---- model and geometry ----

@@ -114,17 +114,6 @@ Metrics measure(HFONT font, HFONT fallback) {
     return m;
 }
 
-std::array<char16_t, 256> ansiTable() {
-    std::array<char16_t, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-        const char c = static_cast<char>(b);
-        wchar_t w = 0;
-        table[b] = MultiByteToWideChar(CP_ACP, 0, &c, 1, &w, 1) == 1 ? static_cast<char16_t>(w)
-                                                                     : u'\uFFFD';
-    }
-    return table;
-}
-
 int systemCaretWidth() {
     DWORD width = 1;
     if (!SystemParametersInfoA(SPI_GETCARETWIDTH, 0, &width, 0) || width == 0) width = 1;
