@@ -38,6 +38,7 @@ for c in cmake:cmake ninja:ninja-build clang++:clang g++:g++ \
     need_cmd "${c%%:*}" "${c#*:}"
 done
 need_file /usr/src/googletest/CMakeLists.txt "the GoogleTest sources" googletest
+need_file /usr/include/nlohmann/json.hpp "the JSON library nlohmann-json" nlohmann-json3-dev
 need_file "/usr/share/mingw-w64/include/windows.h" "the Windows headers" mingw-w64-i686-dev
 if command -v clang++ >/dev/null; then
     probe=$(mktemp -d)
