@@ -88,7 +88,7 @@ class Writer {
     void listFacts(const Json& o, int level, const char* key, const char* label) {
         const Json* list = member(o, key);
         if (!list) return;
-        if (!list->is_array()) return generic(level, key, *list);
+        if (!list->is_array()) return generic(level, label, *list);
         for (const Json& v : *list) {
             if (auto t = scalarText(v))
                 fact(level, label, *t);

@@ -6,6 +6,8 @@
 #include "core/page_layout.h"
 #include "core/pane_layout.h"
 #include "core/pane_text.h"
+#include "core/rdap_query.h"
+#include "core/rdap_text.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "test_support.h"
@@ -324,16 +326,69 @@ void fuzzFind(FuzzedDataProvider& in) {
 
 } // namespace
 
+bool hasLineBreak(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find_first_of("\r\n") != std::string::npos;
+    });
+}
+
+// Hostile answers: any bytes, or a short piece repeated thousands of times
+// (nesting, long strings) in front of the rest, so depth and size are reached
+// from small inputs.
+void fuzzRdap(FuzzedDataProvider& in) {
+    const auto mode = in.ConsumeIntegralInRange(0, 3);
+    std::string body;
+    if (in.ConsumeBool()) {
+        const auto times = in.ConsumeIntegralInRange<std::size_t>(0, 20000);
+        const std::string piece = in.ConsumeBytesAsString(in.ConsumeIntegralInRange(1, 4));
+        for (std::size_t i = 0; i < times; ++i)
+            body += piece;
+    }
+    if (mode == 2) {
+        const std::string query = in.ConsumeRandomLengthString(80);
+        body += in.ConsumeRemainingBytesAsString();
+        const core::rdap::Query q = core::rdap::classify(query);
+        check((q.kind == core::rdap::Kind::invalid) == q.path.empty(), "path without a kind");
+        std::string error;
+        const auto kind = q.kind == core::rdap::Kind::invalid ? core::rdap::Kind::domain : q.kind;
+        if (const auto b = core::rdap::Bootstrap::parse(kind, body, error)) {
+            const std::string url = b->baseUrl(q);
+            check(url.empty() || (url.rfind("https://", 0) == 0 && url.back() == '/'),
+                  "a base URL that is not https or lacks its slash");
+        } else {
+            check(!error.empty(), "a refused bootstrap file without a reason");
+        }
+        return;
+    }
+    body += in.ConsumeRemainingBytesAsString();
+    if (mode == 3) {
+        const auto lines = core::rdap::errorLines(404, "Not Found", body);
+        check(!lines.empty() && lines[0] == "RDAP error: 404 Not Found", "error head line");
+        check(!hasLineBreak(lines), "an error line holds a line break");
+        return;
+    }
+    const core::rdap::Answer answer = core::rdap::renderAnswer(body);
+    check(answer.error.empty() || answer.lines.empty(), "lines beside an error");
+    check(answer.error.size() < 300, "an error text that quotes the answer");
+    check(!hasLineBreak(answer.lines), "an answer line holds a line break");
+    check(answer.relatedUrl.empty() || answer.relatedUrl.rfind("https://", 0) == 0,
+          "a related link that is not https");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     const auto pick = in.ConsumeIntegral<std::uint8_t>();
-    // The top values go to the pane and to find, so the older inputs keep their meaning.
+    // The top values go to the pane, find and RDAP, so the older inputs keep their meaning.
     if (pick >= 0xF0) {
         fuzzPane(in);
         return 0;
     }
     if (pick >= 0xE8) {
         fuzzFind(in);
+        return 0;
+    }
+    if (pick >= 0xE0) {
+        fuzzRdap(in);
         return 0;
     }
     switch (pick % 4) {

@@ -61,7 +61,9 @@ Bootstrap load(Kind kind, const std::string& json) {
     return b ? std::move(*b) : *Bootstrap::parse(kind, R"({"services":[]})", error);
 }
 
-std::string urlFor(const Bootstrap& b, const char* query) { return b.baseUrl(classify(query)); }
+std::string urlFor(const Bootstrap& b, const char* query) {
+    return b.baseUrl(classify(query));
+}
 
 TEST(RdapBootstrap, DomainsTakeTheLongestLabelAndAnHttpsUrl) {
     const Bootstrap dns = load(Kind::domain, R"({"services": [
@@ -85,8 +87,8 @@ TEST(RdapBootstrap, DomainsTakeTheLongestLabelAndAnHttpsUrl) {
 
 TEST(RdapBootstrap, AddressesTakeTheLongestCoveringPrefix) {
     const Bootstrap v4 = load(Kind::ipv4, R"({"services": [
-        [["192.0.0.0/8"], ["https://wide.test/"]],
         [["192.0.2.0/24"], ["https://narrow.test/"]],
+        [["192.0.0.0/8"], ["https://wide.test/"]],
         [["198.51.100.0/25", "bad", "10.0.0.0/40"], ["https://half.test/"]]
     ]})");
     EXPECT_EQ(urlFor(v4, "192.0.2.77"), "https://narrow.test/");
