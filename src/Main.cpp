@@ -25,6 +25,7 @@ constexpr int WhoisPort = 43;
 constexpr int FingerPort = 79;
 constexpr int FunctionWhois = 0;
 constexpr int FunctionFinger = 1;
+constexpr int FunctionRdap = 2;
 const char* const LineSeparator = "\n";
 
 // The system's upper case of every UTF-16 unit, so "Match case" off means what
@@ -62,6 +63,7 @@ TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
     SpeedButton1 = Add<ui::TSpeedButton>("SpeedButton1");
     FontDialog1 = Own(std::make_unique<ui::TFontDialog>());
     SpeedButton2 = Add<ui::TSpeedButton>("SpeedButton2");
+    RdapLookup1 = Own(std::make_unique<TRdapLookup>());
     FinishLayout();
     wireEvents();
 }
@@ -85,6 +87,11 @@ void TInterForm::wireEvents() {
     IPPort1->OnError = [this](TObject* s, int code, const std::string& d) {
         IPPort1Error(s, code, d);
     };
+    RdapLookup1->OnLine = [this](TObject* s, const std::string& l) { RdapLookup1Line(s, l); };
+    RdapLookup1->OnReferral = [this](TObject* s, const std::string& u) {
+        RdapLookup1Referral(s, u);
+    };
+    RdapLookup1->OnEnd = [this](TObject* s, bool answered) { RdapLookup1End(s, answered); };
     Clear1->OnClick = [this](TObject* s) { Clear1Click(s); };
     Print1->OnClick = [this](TObject* s) { Print1Click(s); };
     SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
@@ -119,7 +126,10 @@ void TInterForm::FormKeyDown(TObject* Sender, WORD& Key) {
     }
     if (Key != VK_ESCAPE || GetKeyState(VK_MENU) < 0 || QueryItem->Enabled()) return;
     Key = 0;
-    IPPort1->Close(); // a line still arriving is shown as far as it came
+    if (RdapLookup1->Busy())
+        RdapLookup1->Cancel(); // an answer is shown only once it is whole: none of it shows
+    else
+        IPPort1->Close(); // a line still arriving is shown as far as it came
     OutputWindow->Lines.Add(" ");
     OutputWindow->Lines.Add("-Lookup stopped.-");
     QueryItem->SetEnabled(true);
@@ -128,6 +138,11 @@ void TInterForm::FormKeyDown(TObject* Sender, WORD& Key) {
 
 void TInterForm::QueryItemKeyPress(TObject*, char& Key) {
     if (Key != '\r') return;
+    if (LookFunction->ItemIndex() == FunctionRdap) {
+        StartRdap();
+        Key = 0;
+        return;
+    }
     auto& Lines = OutputWindow->Lines;
     if (QueryItem->Text().find('@') == std::string::npos &&
         LookFunction->ItemIndex() == FunctionFinger) {
@@ -187,6 +202,10 @@ void TInterForm::IPPort1DataIn(TObject*, const std::string& Text, bool) {
 }
 
 void TInterForm::IPPort1Disconnected(TObject*, int, const std::string&) {
+    EndLookup();
+}
+
+void TInterForm::EndLookup() {
     QueryItem->SetEnabled(true);
     QueryItem->Items.Add(QueryItem->Text());
     QueryItem->SetText("");
@@ -196,6 +215,34 @@ void TInterForm::IPPort1Disconnected(TObject*, int, const std::string&) {
 
 void TInterForm::IPPort1Error(TObject*, int, const std::string& Description) {
     OutputWindow->Lines.Add("Winsock error: " + Description);
+}
+
+void TInterForm::StartRdap() {
+    QueryItem->SetEnabled(false);
+    if (RdapLookup1->Start(QueryItem->Text(), true)) return;
+    QueryItem->SetEnabled(true); // not a query: nothing was sent
+    QueryItem->SetFocus();
+}
+
+void TInterForm::RdapLookup1Line(TObject*, const std::string& Line) {
+    OutputWindow->Lines.Add(Line);
+}
+
+void TInterForm::RdapLookup1Referral(TObject*, const std::string& Url) {
+    AddReferralLines(Url);
+}
+
+void TInterForm::AddReferralLines(const std::string& target) {
+    OutputWindow->Lines.Add(" ");
+    OutputWindow->Lines.Add("Following referral to " + target + ".");
+}
+
+// Failed before any answer: the query stays in the box for another try.
+void TInterForm::RdapLookup1End(TObject*, bool Answered) {
+    if (Answered)
+        EndLookup();
+    else
+        QueryItem->SetEnabled(true);
 }
 
 void TInterForm::Clear1Click(TObject*) {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the query row, the two radio groups, the font and About
 // buttons, and the output pane; the lookups run from its handlers.
+#include "RdapLookup.h"
 #include "net/TIPPort.h"
 #include "ui/Dialogs.h"
 #include "ui/TComboBox.h"
@@ -35,6 +36,7 @@ class TInterForm : public ui::TForm {
     ui::TSpeedButton* SpeedButton1;
     ui::TFontDialog* FontDialog1;
     ui::TSpeedButton* SpeedButton2;
+    TRdapLookup* RdapLookup1;
 
     void FormResize(TObject* Sender);
     void FormKeyDown(TObject* Sender, WORD& Key);
@@ -43,6 +45,9 @@ class TInterForm : public ui::TForm {
     void IPPort1DataIn(TObject* Sender, const std::string& Text, bool EOL);
     void IPPort1Disconnected(TObject* Sender, int StatusCode, const std::string& Description);
     void IPPort1Error(TObject* Sender, int ErrorCode, const std::string& Description);
+    void RdapLookup1Line(TObject* Sender, const std::string& Line);
+    void RdapLookup1Referral(TObject* Sender, const std::string& Url);
+    void RdapLookup1End(TObject* Sender, bool Answered);
     void Clear1Click(TObject* Sender);
     void Print1Click(TObject* Sender);
     void SaveAs1Click(TObject* Sender);
@@ -58,6 +63,13 @@ class TInterForm : public ui::TForm {
 
   private:
     void wireEvents();
+    // Enter with rdap selected: the box is disabled while the lookup runs.
+    void StartRdap();
+    // " " and "Following referral to TARGET.": how a lookup says it goes on to
+    // a server that an answer named.
+    void AddReferralLines(const std::string& target);
+    // After the last server: the box back, the query into the history, the end line.
+    void EndLookup();
     // Searches the pane from its selection with the last text; a match is
     // selected, none is reported.
     void FindInOutput(bool down);
