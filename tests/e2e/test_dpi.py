@@ -81,6 +81,21 @@ class AtDpi(E2ETestCase):
                     self.assertLessEqual(e["width"], width, (w, e))
                 self.assertLessEqual(e["height"], w["client"][3], (w, e))
 
+    def check_groups(self):
+        """The two radio groups stand side by side, equally high, each button of
+        the Function group's three below the one before and inside the frame."""
+        app = self.app
+        look, server = app.control("LookFunction")["rect"], app.control("QueryServer")["rect"]
+        self.assertEqual((look[1], look[3]), (server[1], server[3]), "groups of one height")
+        buttons = [app.control(app.id_of("LookFunction") * 10 + 1 + i) for i in range(3)]
+        self.assertEqual([b["text"] for b in buttons], ["whois", "finger", "rdap"])
+        text_height = self.extent(app.hwnd_of("Label1"))["height"]
+        for above, below in zip(buttons, buttons[1:]):
+            self.assertLessEqual(above["rect"][1] + above["rect"][3], below["rect"][1])
+        for b in buttons:
+            self.assertGreaterEqual(b["rect"][3], text_height, b)
+            self.assertLessEqual(b["rect"][1] + b["rect"][3], look[3], b)
+
     def test_main_window(self):
         app = self.app
         windows = self.children(app.hwnd)
@@ -113,6 +128,7 @@ class AtDpi(E2ETestCase):
             self.assertGreaterEqual(panel[1], lowest, what)
 
         check_pane_rule("as opened")
+        self.check_groups()
         self.shot(f"main-{DPI}dpi")
 
         # The pane's lines are its font's height: as many whole lines as fit.
