@@ -8,6 +8,7 @@
 //   bench_helper startup EXE CLASS
 //   bench_helper paintcost EXE CLASS
 //   bench_helper lookup EXE LINES TIMEOUT_S [verify] [utf8]
+//   bench_helper rdap EXE TIMEOUT_S QUERY...
 #include <cctype>
 #include <windows.h>
 
@@ -35,6 +36,7 @@ using bench::waitFor;
 // Control ids from resources/Main.layout.
 const int QueryItemId = 105;
 const int OutputWindowId = 101;
+const int RdapButtonId = 1043; // LookFunction's third item
 // Around the reply the transcript has "Looking up host information.",
 // "Connecting to ...", "Looking up: q", " ", then " " and "-End of information.-".
 const long TranscriptExtraLines = 6;
@@ -214,6 +216,47 @@ int lookup(const std::string& exe, long replyLines, double timeoutS, bool verify
     return 0;
 }
 
+// rdap lookups one after another in one Morvane, each from Enter to its end
+// line painted: the first pays for the bootstrap file, the others for their
+// own request and answer only. The runner compares a large answer with a small
+// one from the same server to get what showing the large one costs.
+int rdapLookups(const std::string& exe, double timeoutS, const std::vector<std::string>& queries) {
+    const long long launched = now();
+    bench::Process process(exe);
+    if (!process.Started()) return fail("cannot start " + exe);
+    Started s = waitForForm(process, "TInterForm", launched);
+    if (!s.form) return fail("no visible TInterForm");
+    HWND query = bench::findChildById(s.form, QueryItemId);
+    HWND memo = bench::findChildById(s.form, OutputWindowId);
+    HWND rdap = bench::findChildById(s.form, RdapButtonId);
+    if (!query || !memo || !rdap) return fail("QueryItem, OutputWindow or rdap not found");
+    bench::clickCentre(rdap);
+    if (!waitFor([&] { return SendMessageA(rdap, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000))
+        return fail("rdap not selected");
+    for (const std::string& q : queries) {
+        if (!typeQuery(query, q)) return fail("query not typed");
+        Sleep(200);
+        Stream st;
+        const long before = lineCount(memo, st);
+        const long long enter = now();
+        bench::pressKey(VK_RETURN);
+        // The end line and the box enabled again come in one handler; any
+        // answer has at least six lines with the ones around it.
+        const long long ended =
+            waitFor([&] { return lineCount(memo, st) >= before + 6 && IsWindowEnabled(query); },
+                    timeoutS * 1000);
+        const long long shown =
+            ended ? waitFor([&] { return !bench::hasUpdateRegion(memo); }, timeoutS * 1000) : 0;
+        Json()
+            .add("query", q)
+            .add("shown_ms", shown ? msBetween(enter, shown) : -1.0)
+            .add("lines", static_cast<long long>(lineCount(memo, st) - before))
+            .print();
+    }
+    process.Close(s.form);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -233,9 +276,12 @@ int main(int argc, char** argv) {
         return lookup(argv[2], std::atol(argv[3]), std::atof(argv[4]), flag("verify"),
                       flag("utf8"));
     }
+    if (command == "rdap" && argc >= 5)
+        return rdapLookups(argv[2], std::atof(argv[3]),
+                           std::vector<std::string>(argv + 4, argv + argc));
     std::fprintf(
         stderr,
         "usage: bench_helper clock | startup EXE CLASS | paintcost EXE CLASS | lookup EXE LINES "
-        "TIMEOUT_S [verify] [utf8]\n");
+        "TIMEOUT_S [verify] [utf8] | rdap EXE TIMEOUT_S QUERY...\n");
     return 2;
 }

@@ -152,7 +152,25 @@ def goal(text, value, limit, shown, at_most=True):
     return f"| {text} | {shown} | {held} |"
 
 
-def goals_table(m, startup_mv, startup_bare):
+def rdap_cost(results):
+    """Median Enter-to-shown of the 1 MB answer less that of the small one, and both."""
+    rows = results.get("rdap") or {}
+    big = [r["shown_ms"] for r in rows.get("big", []) if r.get("shown_ms", -1) >= 0]
+    small = [r["shown_ms"] for r in rows.get("small", []) if r.get("shown_ms", -1) >= 0]
+    if not big or not small:
+        return None, None, None
+    b, s = statistics.median(big), statistics.median(small)
+    return b - s, b, s
+
+
+def rdap_goal(results):
+    cost, big, small = rdap_cost(results)
+    size = (results.get("rdap") or {}).get("answer_bytes", 0) / 1e6
+    shown = "not measured" if cost is None else f"{cost:.0f} ms ({big:,.0f} - {small:,.0f} ms)"
+    return goal(f"a {size:.1f} MB RDAP answer shown ≤ 100 ms after it arrived", cost, 100, shown)
+
+
+def goals_table(m, startup_mv, startup_bare, results=None):
     g = lambda n, who, k: m.get(n, {}).get(who, {}).get(k)  # noqa: E731
     shown_100k, shown_1m, shown_10k = (g(n, "morvane", "shown_ms")
                                        for n in (100_000, 1_000_000, 10_000))
@@ -195,10 +213,16 @@ def goals_table(m, startup_mv, startup_bare):
         goal("Find Next to the match painted on the last of 1,000,000 lines ≤ 150 ms",
              g(1_000_000, "morvane", "find_ms"), 150,
              fmt(g(1_000_000, "morvane", "find_ms"), unit=" ms")),
+        rdap_goal(results or {}),
     ]
 
 
-METHOD = """How: one loopback server (bench/whoisd.py) writes N lines of 70 bytes (CR LF) and
+METHOD = """RDAP (bench/rdap.py): a fresh Morvane asks AS64500 (an answer of about 1 MB, 2,400
+contact entities) and AS64496 (a small one) of one loopback HTTPS server; each is timed
+from Enter to its end line painted. The difference of the medians is the large answer's
+transfer on loopback plus its lines made and shown: an upper bound of the showing.
+
+How: one loopback server (bench/whoisd.py) writes N lines of 70 bytes (CR LF) and
 closes. Morvane runs under Wine and Xvfb; bench_helper (inside the same Wine session)
 clicks the query box, types N and presses Enter through SendInput, then polls the pane
 with EM_GETLINECOUNT (each poll a SendMessageTimeout, the longest one is "longest wait").
@@ -241,7 +265,7 @@ def write(results, out_dir):
         "# Benchmark: Morvane against whois and gnome-nettool", "",
         f"{mach['date']}; {mach['cpu']} ({mach['cpus']} CPUs); {mach['wine']}; "
         f"Linux {mach['kernel']}. Produced by `scripts/bench.sh`.", "",
-        "## Goals", "", *goals_table(m, mv, bare), "", transcript_check(results), "",
+        "## Goals", "", *goals_table(m, mv, bare, results), "", transcript_check(results), "",
         "## Enter to the whole reply shown", "", *time_table(m, results["runs"]), "",
         "![time against reply size](results.png)", "",
         "## The pane at the bottom of the reply", "", *pane_table(m), "",

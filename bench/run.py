@@ -18,6 +18,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 
 import clients  # noqa: E402
+import rdap  # noqa: E402
 import report  # noqa: E402
 
 SIZES = [10_000, 100_000, 1_000_000]
@@ -122,6 +123,7 @@ def main():
     ap.add_argument("--sizes", default=",".join(map(str, SIZES)))
     ap.add_argument("--runs", type=int, help="runs for every size (default 5, 3 for 1M)")
     ap.add_argument("--no-nettool", action="store_true")
+    ap.add_argument("--rdap-runs", type=int, default=5)
     ap.add_argument("--out-dir", default=here)
     args = ap.parse_args()
     if os.environ.get("MORVANE_SANDBOX") != "1":
@@ -153,6 +155,9 @@ def main():
         results["paint_cost"] = {
             "bare": clients.paint_cost(helper, bare, "MorvaneBenchBare"),
             "morvane": clients.paint_cost(helper, morvane, "TInterForm") if morvane else []}
+        if morvane:
+            log("rdap")
+            results["rdap"] = rdap.measure(helper, morvane, args.rdap_runs, log)
         results["lookups"] = {}
         for n in sizes:
             log(f"{n} lines")

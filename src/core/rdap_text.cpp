@@ -65,10 +65,16 @@ class Writer {
     // "Key: value" at a level; a value holding line breaks goes on over the
     // next lines, one level in, so no pane line ever holds a CR or LF.
     void fact(int level, std::string_view key, std::string_view value) {
-        const auto parts = splitLines(value);
-        std::string line = indent(level) + std::string(key) + ':';
-        if (!parts[0].empty()) line += ' ' + std::string(parts[0]);
+        // Built in place: a large answer is tens of thousands of these.
+        const std::size_t brk = value.find_first_of("\r\n");
+        const std::string_view first = value.substr(0, brk);
+        std::string line;
+        line.reserve(static_cast<std::size_t>(2 * level) + key.size() + 2 + first.size());
+        line.append(static_cast<std::size_t>(2 * level), ' ').append(key).push_back(':');
+        if (!first.empty()) line.append(1, ' ').append(first);
         lines.push_back(std::move(line));
+        if (brk == std::string_view::npos) return;
+        const auto parts = splitLines(value);
         for (std::size_t i = 1; i < parts.size(); ++i)
             lines.push_back(indent(level + 1) + std::string(parts[i]));
     }
@@ -82,8 +88,10 @@ class Writer {
 
   private:
     void scalarFacts(const Json& o, int level, const char* key, const char* label) {
-        if (const Json* v = member(o, key))
-            if (auto t = scalarText(*v)) fact(level, label, *t);
+        const Json* v = member(o, key);
+        if (!v) return;
+        if (v->is_string()) return fact(level, label, v->get_ref<const std::string&>());
+        if (auto t = scalarText(*v)) fact(level, label, *t);
     }
     void listFacts(const Json& o, int level, const char* key, const char* label) {
         const Json* list = member(o, key);
