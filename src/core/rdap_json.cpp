@@ -40,7 +40,38 @@ std::string parseReason(const char* what) {
     return std::string(reason.substr(0, limit)) + "...";
 }
 
+thread_local Arena* currentArena = nullptr;
+constexpr std::size_t blockBytes = 64 * 1024;
+
 } // namespace
+
+void* Arena::allocate(std::size_t bytes, std::size_t align) {
+    const std::size_t skip =
+        static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(at_)) & (align - 1);
+    if (!at_ || skip + bytes > left_) {
+        // A node larger than a block (an array's storage) gets a block of its own.
+        const std::size_t size = bytes + align > blockBytes ? bytes + align : blockBytes;
+        blocks_.push_back(std::make_unique<std::max_align_t[]>(
+            (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)));
+        at_ = reinterpret_cast<unsigned char*>(blocks_.back().get());
+        left_ = size;
+        return allocate(bytes, align);
+    }
+    unsigned char* p = at_ + skip;
+    at_ = p + bytes;
+    left_ -= skip + bytes;
+    return p;
+}
+
+ArenaScope::ArenaScope(Arena& arena) : previous_(currentArena) {
+    currentArena = &arena;
+}
+ArenaScope::~ArenaScope() {
+    currentArena = previous_;
+}
+Arena* ArenaScope::current() {
+    return currentArena;
+}
 
 std::optional<Json> parseJson(std::string_view text, std::string& error) {
     if (text.size() > maxAnswerBytes) {

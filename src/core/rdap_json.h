@@ -6,13 +6,65 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core::rdap {
 
-using Json = nlohmann::json;
+// A document's nodes come from blocks that are given back all at once when it
+// goes: a megabyte answer is tens of thousands of small nodes, and building
+// and freeing those one by one is most of what reading it costs on Windows.
+class Arena {
+  public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    void* allocate(std::size_t bytes, std::size_t align);
+
+  private:
+    std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+    unsigned char* at_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+// While one lives, documents on this thread take their nodes from its arena
+// and free none of them; the document must be gone before the scope ends.
+// Outside any scope nodes come from the heap as usual.
+class ArenaScope {
+  public:
+    explicit ArenaScope(Arena& arena);
+    ~ArenaScope();
+    ArenaScope(const ArenaScope&) = delete;
+    ArenaScope& operator=(const ArenaScope&) = delete;
+    static Arena* current();
+
+  private:
+    Arena* previous_;
+};
+
+template <class T> struct ArenaAllocator {
+    using value_type = T;
+    ArenaAllocator() = default;
+    template <class U> ArenaAllocator(const ArenaAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (Arena* arena = ArenaScope::current())
+            return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (!ArenaScope::current()) std::allocator<T>().deallocate(p, n);
+    }
+    template <class U> bool operator==(const ArenaAllocator<U>&) const noexcept { return true; }
+    template <class U> bool operator!=(const ArenaAllocator<U>&) const noexcept { return false; }
+};
+
+using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
+                                  std::uint64_t, double, ArenaAllocator>;
 
 inline constexpr std::size_t maxAnswerBytes = 16u * 1024 * 1024;
 inline constexpr int maxDepth = 64;

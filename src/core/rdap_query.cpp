@@ -244,6 +244,8 @@ bool addEntry(Bootstrap::Data& data, Kind kind, const std::string& entry, const 
 // Entries of other types or forms are passed over: one odd service must not
 // cost the others.
 std::optional<Bootstrap> Bootstrap::parse(Kind kind, std::string_view json, std::string& error) {
+    Arena arena;
+    ArenaScope scope(arena); // before the document, so it outlives it
     const std::optional<Json> doc = parseJson(json, error);
     if (!doc) return std::nullopt;
     const Json* services = arrayMember(*doc, "services");

@@ -453,6 +453,8 @@ std::string standardReason(int status) {
 
 Answer renderAnswer(std::string_view body) {
     Answer answer;
+    Arena arena;
+    ArenaScope scope(arena); // before the document, so it outlives it
     std::optional<Json> doc = parseJson(body, answer.error);
     if (!doc) return answer;
     if (!doc->is_object()) {
@@ -473,6 +475,8 @@ std::vector<std::string> errorLines(int status, std::string_view reason, std::st
     Writer w;
     w.lines.push_back(head);
     std::string ignored;
+    Arena arena;
+    ArenaScope scope(arena);
     if (const auto doc = parseJson(body, ignored); doc && doc->is_object()) {
         if (auto title = stringMember(*doc, "title")) w.text(1, *title);
         if (const Json* d = arrayMember(*doc, "description"))
