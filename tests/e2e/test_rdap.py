@@ -84,6 +84,9 @@ class RdapAnswers(RdapCase):
         combo = self.app.combo()
         self.assertEqual((combo["text"], combo["items"], combo["enabled"]),
                          ("", ["morvane.example"], True))
+        # The README's picture: the view from the referral line down.
+        self.app.click("OutputWindow")
+        self.app.key("ctrl+End", *["Up"] * (len(registrar_lines) + 2))
         self.shot("domain")
 
         # One request to each server, and the bootstrap file once a run.
