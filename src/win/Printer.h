@@ -57,7 +57,7 @@ class TPrinterText {
     ~TPrinterText();
     TPrinterText(const TPrinterText&) = delete;
     TPrinterText& operator=(const TPrinterText&) = delete;
-    void Open(const std::string& title);
+    void Open(const std::wstring& title);                     // the job's name: the program's title
     void WriteLine(std::string_view line, bool utf8 = false); // utf8: LineStore::utf8
     void Close();
 
