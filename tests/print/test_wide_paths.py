@@ -49,7 +49,11 @@ class WidePaths(PaneCommands):
     def saved_as(self, typed, expect):
         """Save As with `typed`; the file `expect` then holds the pane's bytes."""
         self.save_as(typed)
-        wait_for(lambda: os.path.exists(expect), 10, f"{expect} saved")
+        saved = wait_for(lambda: os.path.exists(expect) or self.app.message_boxes(), 10,
+                         f"{expect} saved")
+        if saved is not True:  # a box instead: close it, so the next case can go on
+            self.app.click_window(saved[0]["buttons"][0]["hwnd"])
+            self.fail(f"{saved[0]['texts']} instead of saving {expect}")
         self.no_dialog_left()
         with open(expect, "rb") as f:
             self.assertEqual(f.read(), self.pane_bytes())
