@@ -4,6 +4,7 @@ registrar's record, a regional registry's network and AS answers, an IDN, and
 the failures: error objects, no bootstrap entry, an untrusted certificate,
 redirects to http and too many, broken, deep and oversized JSON, a server that
 stalls until Esc; and the switch between the three functions."""
+import time
 import unittest
 
 from harness import END, E2ETestCase, WaitTimeout, wait_for
@@ -194,6 +195,12 @@ class RdapRefusals(RdapCase):
                                       "stall.broken...", " ", STOPPED])
         self.assertEqual(self.app.combo()["text"], "stall.broken")
         self.shot("stopped")
+        # Its answer, when it comes after all, belongs to no lookup: nothing of it shows.
+        self.servers.release_stall()
+        wait_for(self.servers.stall_answered.is_set, 30, "the stalled server's answer")
+        time.sleep(1)
+        self.app.wait_idle()
+        self.assertEqual(self.app.pane_lines(), lines)
         lines = self.rdap("morvane.example")
         self.assertEqual(lines.count(STOPPED), 1)
         self.assertIn("Handle: MORVANE-EXAMPLE", lines)
