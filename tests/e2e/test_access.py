@@ -125,6 +125,7 @@ class SystemCaret(AccessCase):
 DOCUMENT = 50030  # UIA_DocumentControlTypeId
 CHARACTER, WORD, LINE, DOCUMENT_UNIT = 0, 2, 3, 6
 SELECTION_CHANGED, TEXT_CHANGED = 20014, 20015
+COALESCED_S = 0.25  # text-changed events come at most four a second
 SHOWN_TRANSCRIPT = [*HEADER, *SHOWN, " ", END]
 
 
@@ -341,13 +342,17 @@ class TextPattern(TextPatternCase):
         told = seen["textAt"]
         self.assertEqual(seen["counts"], {str(TEXT_CHANGED): len(told)})
         self.assertEqual(told, sorted(set(told)), "an event with no new line before it")
-        self.assertLessEqual(len(told), elapsed / 0.25 + 1, (told, elapsed))  # four a second
+        self.assertLessEqual(len(told), elapsed / COALESCED_S + 1, (told, elapsed))
         # A later line is told too: the coalescing put off the event, no more.
         self.walk("events on")
         feed.put(["one more"])
         self.wait_value(self.app.pane_line_count, lambda n: n == len(HEADER) + 151, "one more line")
         seen = self.text_events("an event for one more line", lambda e: e["textAt"])
         self.assertEqual(seen, {"counts": {str(TEXT_CHANGED): 1}, "textAt": [len(HEADER) + 151]})
+        # And no more after it. Waiting here can only find events too many; on a
+        # busy machine it may see fewer ticks of the pane's timer, never more.
+        time.sleep(2 * COALESCED_S)
+        self.assertEqual(self.walk("events count")[0], seen, "events with no new line")
         feed.put(None)
         self.app.wait_pane_ends()
         lines = self.app.pane_line_count()
