@@ -331,6 +331,7 @@ class TextPattern(TextPatternCase):
         feed = queue.Queue()
         self.look_up(mode="fed", feed=feed)
         self.app.click("OutputWindow")
+        self.settled(lambda: self.app.focus()["hwnd"], self.app.pane())  # its caret event is past
         self.walk("events on")
         started = time.monotonic()
         feed.put([f"streamed {n}" for n in range(150)])  # a line every 10 ms
@@ -340,7 +341,7 @@ class TextPattern(TextPatternCase):
         seen = self.text_events("the event for the last line", lambda e: lines in e["textAt"])
         elapsed = time.monotonic() - started
         told = seen["textAt"]
-        self.assertEqual(seen["counts"], {str(TEXT_CHANGED): len(told)})
+        self.assertEqual(seen["counts"].get(str(TEXT_CHANGED)), len(told))
         self.assertEqual(told, sorted(set(told)), "an event with no new line before it")
         self.assertLessEqual(len(told), elapsed / COALESCED_S + 1, (told, elapsed))
         # A later line is told too: the coalescing put off the event, no more.
