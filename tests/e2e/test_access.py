@@ -403,5 +403,6 @@ class MillionLines(TextPatternCase):
         for what in ("expand", "line text", "head"):
             self.assertLess(big[what], 20 * max(small[what], 0.001), what)
 
+
 if __name__ == "__main__":
     unittest.main()
