@@ -76,7 +76,7 @@ class Chains(ReferralCase):
             *asked(FIRST, "google.com", REGISTRY),
             *asked("127.0.0.2", "google.com", REGISTRAR, "whois.markmonitor.com"),
             " ", END])
-        self.shot("registry-registrar")
+        self.shot("registry-registrar", self.app.window_screen_rect())  # the README's picture
         self.assertEqual(registry.received(1), [b"google.com\r\n"])
         self.assertEqual(registrar.received(1), [b"google.com\r\n"])
         self.assertEqual((registry.connection_count(), registrar.connection_count()), (1, 1))
