@@ -177,9 +177,9 @@ void TInterForm::QueryItemKeyPress(TObject*, char& Key) {
 void TInterForm::IPPort1Connected(TObject*, int StatusCode, const std::string& Description) {
     if (StatusCode != 0) {
         // The attempt failed: nothing to send, and no disconnected notification
-        // follows, so the lookup ends here; the query is kept for another try.
+        // follows, so the lookup ends here. At the first server the query is
+        // kept for another try; at a referred one the earlier servers answered.
         OutputWindow->Lines.Add("Winsock error: " + Description);
-        // A referred server ends the chain with what the earlier ones said.
         if (ServersAsked.size() > 1)
             EndLookup();
         else

@@ -62,12 +62,11 @@ class TInterForm : public ui::TForm {
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  private:
+    void wireEvents();
     // " " and "Following referral to TARGET.": how a lookup says it goes on to
     // a server that a reply named.
     void AddReferralLines(const std::string& target);
-
-  private:
-    void wireEvents();
     // The servers this whois lookup has asked, the selected one first; empty
     // for finger, which follows nothing.
     std::vector<core::WhoisServer> ServersAsked;
