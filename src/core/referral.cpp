@@ -57,6 +57,7 @@ std::optional<int> parsePort(std::string_view digits) {
 }
 
 enum class Key { none, refer, domainName, whoisServer, referralServer };
+constexpr std::size_t longestKey = 22; // "registrar whois server"
 
 Key keyOf(std::string_view key) {
     // Sizes first: most lines of a long reply are no key of ours.
@@ -111,11 +112,21 @@ std::optional<WhoisServer> parseReferralValue(std::string_view value) {
 }
 
 void ReferralScan::addLine(std::string_view line) {
-    const void* colon = std::memchr(line.data(), ':', line.size());
-    if (!colon) return;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(colon) - line.data());
+    // The key runs to the first ':'. Most lines of a long reply are read only
+    // as far as a key of ours could reach.
+    std::size_t start = 0;
+    while (start < line.size() && static_cast<unsigned char>(line[start]) < 33)
+        ++start;
+    const std::size_t reach = std::min(line.size(), start + longestKey + 1);
+    const void* colon = std::memchr(line.data() + start, ':', reach - start);
+    std::size_t at = colon ? static_cast<std::size_t>(static_cast<const char*>(colon) - line.data())
+                           : std::string_view::npos;
+    // No ':' that near: the key is too long unless only blanks lead to a later one.
+    if (!colon && reach < line.size() && static_cast<unsigned char>(line[reach - 1]) < 33)
+        at = line.find(':', reach);
+    if (at == std::string_view::npos) return;
     const std::string_view value = line.substr(at + 1);
-    switch (keyOf(trimmed(line.substr(0, at)))) {
+    switch (keyOf(trimmed(line.substr(start, at - start)))) {
     case Key::refer:
         if (!referSeen_) refer_ = parseReferralValue(value);
         referSeen_ = true;

@@ -28,7 +28,7 @@ std::string serverText(const WhoisServer& server);
 std::optional<WhoisServer> parseReferralValue(std::string_view value);
 
 // Takes a reply's lines as they arrive and keeps only what the rules need, so a
-// long reply costs one look for a ':' per line and is never read twice.
+// long reply costs a look at the start of each line and is never read twice.
 class ReferralScan {
   public:
     void addLine(std::string_view line); // a trailing CR is fine
