@@ -96,11 +96,11 @@ class Find(E2ETestCase):
         self.assertTrue(self.find_dialog())
 
     def test_f3_and_shift_f3_search_again_with_the_dialog_closed(self):
-        # Opened from the pane's menu this time: its last item.
+        # Opened from the pane's menu this time: the item above the last separator.
         self.app.click("OutputWindow")
         self.app.key("shift+F10")
         wait_for(lambda: self.app.popup_menu()["hwnd"], 5, "the popup menu")
-        self.app.key("Up", "Return")
+        self.app.key("Up", "Up", "Return")
         wait_for(self.find_dialog, 10, "the Find dialog")
         self.app.type("example")
         self.assertEqual(self.next_match(self.found()), (4, 13, "EXAMPLE"))

@@ -15,7 +15,7 @@ WIDE = "wide " * 80  # several times the pane's width
 REPLY = [f"row {n:03d} " + (WIDE if n % 50 == 7 else "plain") for n in range(200)]
 HEADER = ["Looking up host information.", "Connecting to 127.0.0.1...", "Looking up: smith", " "]
 TRANSCRIPT = [*HEADER, *REPLY, " ", END]
-MENU = ["Clear", "Print", "Save As...", "", "Find..."]
+MENU = ["Clear", "Print", "Save As...", "", "Find...", "", "Follow Referrals"]
 
 
 def joined(lines):

@@ -6,6 +6,7 @@
 #include "core/page_layout.h"
 #include "core/pane_layout.h"
 #include "core/pane_text.h"
+#include "core/referral.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "test_support.h"
@@ -362,18 +363,53 @@ void fuzzFind(FuzzedDataProvider& in) {
     if (match) check(match->begin == naive->begin && match->end == naive->end, "another match");
 }
 
+// Referrals in any bytes: an answer is always a server the window can ask, it
+// reads back as itself, and lines that hold no ':' (the bulk of a long reply)
+// change nothing.
+void fuzzReferral(FuzzedDataProvider& in) {
+    const auto every = in.ConsumeIntegralInRange<std::size_t>(1, 8);
+    const std::string reply = in.ConsumeRemainingBytesAsString();
+    const auto found = core::findReferral(reply);
+    if (found) {
+        check(!found->host.empty() && found->host.find('.') != std::string::npos, "host shape");
+        for (char c : found->host)
+            check((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.',
+                  "host character");
+        check(found->port >= 1 && found->port <= 65535, "port range");
+        check(reply.find(found->host) != std::string::npos, "host not from the reply");
+        check(core::parseReferralValue(core::serverText(*found)) == found,
+              "server text round trip");
+        check(core::parseReferralValue("whois://" + core::serverText(*found) + "/x") == found,
+              "whois URL round trip");
+    }
+    core::ReferralScan padded;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at <= reply.size();) {
+        const std::size_t end = std::min(reply.find('\n', at), reply.size());
+        if (count++ % every == 0) padded.addLine("filler line without a colon\r");
+        padded.addLine(std::string_view(reply).substr(at, end - at));
+        at = end + 1;
+    }
+    check(padded.referral() == found, "colon-free lines changed the answer");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     const auto pick = in.ConsumeIntegral<std::uint8_t>();
-    // The top values go to the pane and to find, so the older inputs keep their meaning.
+    // The top values go to the pane, find and referrals, so the older inputs keep their meaning.
     if (pick >= 0xF0) {
         fuzzPane(in);
         return 0;
     }
     if (pick >= 0xE8) {
         fuzzFind(in);
+        return 0;
+    }
+    if (pick >= 0xE0) {
+        fuzzReferral(in);
         return 0;
     }
     switch (pick % 4) {
