@@ -1,7 +1,10 @@
 #pragma once
 // The main window: the query row, the two radio groups, the font and About
 // buttons, and the output pane; the lookups run from its handlers.
+#include <vector>
+
 #include "RdapLookup.h"
+#include "core/referral.h"
 #include "net/TIPPort.h"
 #include "ui/Dialogs.h"
 #include "ui/TComboBox.h"
@@ -28,6 +31,8 @@ class TInterForm : public ui::TForm {
     ui::TMenuItem* SaveAs1;
     ui::TMenuItem* N1;
     ui::TMenuItem* Find1;
+    ui::TMenuItem* N2;
+    ui::TMenuItem* FollowReferrals1;
     ui::TFindDialog* FindDialog1 = nullptr; // null until made: WndProc asks it
     ui::TPrintDialog* PrintDialog1;
     ui::TSaveDialog* SaveDialog1;
@@ -53,6 +58,7 @@ class TInterForm : public ui::TForm {
     void SaveAs1Click(TObject* Sender);
     void Find1Click(TObject* Sender);
     void FindDialog1Find(TObject* Sender);
+    void FollowReferrals1Click(TObject* Sender);
     void SpeedButton1Click(TObject* Sender);
     void SpeedButton2Click(TObject* Sender);
 
@@ -66,8 +72,15 @@ class TInterForm : public ui::TForm {
     // Enter with rdap selected: the box is disabled while the lookup runs.
     void StartRdap();
     // " " and "Following referral to TARGET.": how a lookup says it goes on to
-    // a server that an answer named.
+    // a server that a reply or an answer named.
     void AddReferralLines(const std::string& target);
+    // The servers this whois lookup has asked, the selected one first; empty
+    // for finger, which follows nothing.
+    std::vector<core::WhoisServer> ServersAsked;
+    core::ReferralScan ReplyScan; // what the rules need of the current reply
+    // Goes on at the server the reply names, if there is one to ask; false
+    // when the lookup ends here.
+    bool FollowReferral();
     // After the last server: the box back, the query into the history, the end line.
     void EndLookup();
     // Searches the pane from its selection with the last text; a match is

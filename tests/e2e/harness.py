@@ -509,8 +509,9 @@ class E2ETestCase(unittest.TestCase):
     def _shot_prefix(self):
         return self.id().split(".", 1)[-1] + "-"
 
-    def shot(self, label):
-        return screenshot(os.path.join(self.artifacts, f"{self._shot_prefix()}{label}.png"))
+    def shot(self, label, rect=None):
+        """The screen, or the rectangle [left, top, width, height] of it."""
+        return screenshot(os.path.join(self.artifacts, f"{self._shot_prefix()}{label}.png"), rect)
 
     def tearDown(self):
         # tearDown runs before the cleanups end the program: the screen still
