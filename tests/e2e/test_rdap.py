@@ -1,7 +1,8 @@
 """The rdap function against HTTPS servers of the test's own (tests/fixtures/
 rdapd.py): IANA's bootstrap files, a registry whose domain answer links to the
 registrar's record, a regional registry's network and AS answers, an IDN, and
-the failures: error objects, no bootstrap entry, an untrusted certificate,
+the failures: error objects, no bootstrap entry, an untrusted certificate, one
+for another name,
 redirects to http and too many, broken, deep and oversized JSON, a server that
 stalls until Esc; and the switch between the three functions."""
 import time
@@ -9,7 +10,8 @@ import unittest
 
 from harness import END, E2ETestCase, WaitTimeout, wait_for
 import rdapd
-from rdapd import BROKEN, IANA, REDIRECTOR, REGISTRAR, REGISTRY, RIR, UNTRUSTED_NAME
+from rdapd import (BROKEN, IANA, MISMATCHED_NAME, REDIRECTOR, REGISTRAR, REGISTRY, RIR,
+                   UNTRUSTED_NAME)
 from whoisd import Server
 
 LOOKING = "Looking up host information."
@@ -149,6 +151,7 @@ class RdapRefusals(RdapCase):
             # Windows names the certificate's fault (12175); Wine's TLS says only that
             # the secure channel failed (12157). Refused either way: nothing got through.
             ("morvane.untrusted", "RDAP error: the s", UNTRUSTED_NAME),
+            ("morvane.wrongname", "RDAP error: the s", MISMATCHED_NAME),
             ("tohttp.redirect",
              f"RDAP error: the server redirected to a URL that is not https: "
              f"http://{REGISTRY}/rdap/domain/morvane.example.", REDIRECTOR),
@@ -167,8 +170,8 @@ class RdapRefusals(RdapCase):
                                  lines)
                 if host is None:
                     self.assertFalse([r for r in self.servers.requests if r[0] != IANA])
-                if host == UNTRUSTED_NAME:
-                    self.assertEqual(self.servers.asked(UNTRUSTED_NAME), [])  # no HTTP got through
+                if host in (UNTRUSTED_NAME, MISMATCHED_NAME):
+                    self.assertEqual(self.servers.asked(host), [])  # no HTTP got through
                 if query == "hop6.redirect":
                     self.assertEqual(len(self.servers.asked(REDIRECTOR)), 6)
                 if query == "not a query!":
