@@ -250,6 +250,7 @@ int rdapLookups(const std::string& exe, double timeoutS, const std::vector<std::
         Json()
             .add("query", q)
             .add("shown_ms", shown ? msBetween(enter, shown) : -1.0)
+            .add("shown_ticks", shown)
             .add("lines", static_cast<long long>(lineCount(memo, st) - before))
             .print();
     }

@@ -1,9 +1,9 @@
-"""The benchmark's RDAP row: a 1 MB answer against a small one from the same
-loopback HTTPS server (tests/fixtures/rdapd.py's, with its throw-away CA), in
-turns in one Morvane, each from Enter to its end line painted, after a first
-lookup that fetched the bootstrap file. Both pay the same request (TLS, the
-server); what the large one costs more is its transfer on loopback plus turning
-it into lines and showing them, so the difference bounds the showing from above."""
+"""The benchmark's RDAP row: a 1 MB answer from a loopback HTTPS server
+(tests/fixtures/rdapd.py's, with its throw-away CA), in turns with a small one
+in one Morvane, after a first lookup that fetched the bootstrap file. Timed
+from the server's last byte written (CLOCK_MONOTONIC_RAW, the clock Wine's
+QueryPerformanceCounter reads) to the end line painted: what is left of the
+transfer on the client's side, the text form and the pane showing it."""
 import json
 import os
 import subprocess
@@ -13,6 +13,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "fixtures"))
 
 import clients  # noqa: E402
+import procstat  # noqa: E402
 import rdapd  # noqa: E402
 
 BIG_QUERY = "AS64500"
@@ -46,10 +47,13 @@ class BenchServers(rdapd.RdapServers):
     def __init__(self):
         super().__init__()
         self.big = big_answer()
+        self.big_sent = []  # when each large answer's last byte was written
 
     def route(self, h, host, path):
         if host == rdapd.RIR and path == "/rdap/autnum/64500":
-            return h.send(200, self.big)
+            h.send(200, self.big)
+            self.big_sent.append(procstat.clock())
+            return None
         return super().route(h, host, path)
 
 
@@ -61,8 +65,12 @@ def measure(helper, exe, runs, log):
         out = subprocess.run(["wine", helper, "rdap", clients.wine_path(exe), "60", *queries],
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                              timeout=600).stdout
+        sent = list(servers.big_sent)
     results = [json.loads(l) for l in out.splitlines() if l.startswith("{")]
     for r in results[1:]:  # the first fetched the bootstrap file
         rows["big" if r.get("query") == BIG_QUERY else "small"].append(r)
+    for r, at in zip(rows["big"], sent):
+        if r.get("shown_ticks"):
+            r["after_arrival_ms"] = (r["shown_ticks"] / 1e7 - at) * 1000
     log(f"  rdap: {results}")
     return rows

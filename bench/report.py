@@ -153,21 +153,19 @@ def goal(text, value, limit, shown, at_most=True):
 
 
 def rdap_cost(results):
-    """Median Enter-to-shown of the 1 MB answer less that of the small one, and both."""
+    """Medians: the 1 MB answer's last byte sent to shown, its Enter to shown, the small one's."""
     rows = results.get("rdap") or {}
-    big = [r["shown_ms"] for r in rows.get("big", []) if r.get("shown_ms", -1) >= 0]
-    small = [r["shown_ms"] for r in rows.get("small", []) if r.get("shown_ms", -1) >= 0]
-    if not big or not small:
-        return None, None, None
-    b, s = statistics.median(big), statistics.median(small)
-    return b - s, b, s
+    med = lambda key, which: statistics.median(v) if (v := [  # noqa: E731
+        r[key] for r in rows.get(which, []) if r.get(key, -1) >= 0]) else None
+    return med("after_arrival_ms", "big"), med("shown_ms", "big"), med("shown_ms", "small")
 
 
 def rdap_goal(results):
-    cost, big, small = rdap_cost(results)
+    after, big, small = rdap_cost(results)
     size = (results.get("rdap") or {}).get("answer_bytes", 0) / 1e6
-    shown = "not measured" if cost is None else f"{cost:.0f} ms ({big:,.0f} - {small:,.0f} ms)"
-    return goal(f"a {size:.1f} MB RDAP answer shown ≤ 100 ms after it arrived", cost, 100, shown)
+    shown = "not measured" if after is None else (
+        f"{after:.0f} ms (Enter to shown {big:,.0f} ms; a small answer {small:,.0f} ms)")
+    return goal(f"a {size:.1f} MB RDAP answer shown ≤ 100 ms after it arrived", after, 100, shown)
 
 
 def goals_table(m, startup_mv, startup_bare, results=None):
@@ -217,10 +215,11 @@ def goals_table(m, startup_mv, startup_bare, results=None):
     ]
 
 
-METHOD = """RDAP (bench/rdap.py): a fresh Morvane asks AS64500 (an answer of about 1 MB, 2,400
-contact entities) and AS64496 (a small one) of one loopback HTTPS server; each is timed
-from Enter to its end line painted. The difference of the medians is the large answer's
-transfer on loopback plus its lines made and shown: an upper bound of the showing.
+METHOD = """RDAP (bench/rdap.py): one Morvane asks AS64500 (an answer of about 1 MB, 2,000
+contact entities) and AS64496 (a small one) of a loopback HTTPS server in turns, after a
+first lookup that fetched the bootstrap file; the large answer is timed from the server's
+last byte written (CLOCK_MONOTONIC_RAW, which Wine's QueryPerformanceCounter reads) to
+the end line painted, so what is left of its transfer on the client's side counts too.
 
 How: one loopback server (bench/whoisd.py) writes N lines of 70 bytes (CR LF) and
 closes. Morvane runs under Wine and Xvfb; bench_helper (inside the same Wine session)
