@@ -58,6 +58,13 @@ std::string capitalised(std::string text) {
     return text;
 }
 
+// The member that heads a nested object's block, as its line shows it (one of
+// another type is shown in the block instead).
+std::string headText(const Json& o, const char* key) {
+    const Json* v = member(o, key);
+    return v ? scalarText(*v).value_or("") : "";
+}
+
 class Writer {
   public:
     std::vector<std::string> lines;
@@ -176,7 +183,7 @@ void Writer::nameservers(const Json& o, int level) {
             generic(level, "nameservers", ns);
             continue;
         }
-        fact(level, "Nameserver", stringMember(ns, "ldhName").value_or(""));
+        fact(level, "Nameserver", headText(ns, "ldhName"));
         object(ns, level + 1, "ldhName");
     }
 }
@@ -319,7 +326,7 @@ void Writer::publicIds(const Json& o, int level) {
 }
 
 void Writer::entity(const Json& e, int level) {
-    fact(level, "Entity", stringMember(e, "handle").value_or(""));
+    fact(level, "Entity", headText(e, "handle"));
     object(e, level + 1, "handle");
 }
 
