@@ -20,7 +20,8 @@ import subprocess
 import time
 import unittest
 
-from harness import ABOUT_CAPTION, ABOUT_CLASS, END, E2ETestCase, Morvane, env_path, wait_for
+from harness import (ABOUT_CAPTION, ABOUT_CLASS, END, E2ETestCase, Morvane, ProbeError, env_path,
+                     wait_for)
 from planting import BESIDE_EXE, NAMES, downloads, markers, overrides, plant
 from whoisd import Server
 
@@ -62,6 +63,13 @@ class PlantedDlls(E2ETestCase):
         self.addCleanup(app.kill)
         return app
 
+    def ask(self, *command):
+        """The probe's answer, or what went wrong: the markers are looked at first."""
+        try:
+            return self.probe.call(*command)
+        except ProbeError as e:
+            return {"error": str(e)}
+
     def bare_loads(self, names):
         """bare_load.exe beside the planted DLLs, run as Morvane was: {name: the path it got}."""
         exe = os.path.join(self.unpacked, "bare_load.exe")
@@ -95,12 +103,13 @@ class PlantedDlls(E2ETestCase):
             self.assertIn(line, lines)
         self.assertEqual(server.sessions[0].received, b"smith\r\n")
 
-        # The pane's own answers, not the system's defaults: oleacc.dll and
-        # UIAutomationCore.dll (and oleaut32.dll) were loaded to give them.
-        msaa = self.probe.call("msaa", app.pane())
+        # A screen reader and a UI Automation client ask: the pane gives its own
+        # answers, not the system's defaults, so oleacc.dll, UIAutomationCore.dll
+        # and oleaut32.dll were loaded for them.
+        msaa, uia = self.ask("msaa", app.pane()), self.ask("uia", app.pane())
+        self.assertEqual(markers(self.downloads, self.unpacked), [])
         self.assertEqual((msaa["name"], msaa["value"]), ("Output", END), msaa)
-        self.assertEqual(self.probe.call("uia", app.pane()),
-                         {"controlType": DOCUMENT, "name": "Output"})
+        self.assertEqual(uia, {"controlType": DOCUMENT, "name": "Output"})
 
         self.menu(SAVE_AS)
         self.cancel_dialog("the save dialog")
