@@ -182,9 +182,9 @@ class EscWithoutALookup(StopCase):
         self.app.key("Escape")
         self.open_system_menu()
         self.assertTrue(self.probe.call("clientrect", about)["visible"], "Esc closed the About box")
-        self.assertEqual(self.app.focus()["active"], about)
         self.assertEqual(self.app.pane_last_line(), "still running")
         self.assertFalse(self.app.combo()["enabled"], "Esc in the About box stopped the lookup")
+        self.assertEqual(self.app.focus()["active"], about, "the About box is no longer active")
         self.close_system_menu()
 
 
