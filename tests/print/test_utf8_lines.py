@@ -154,7 +154,10 @@ class Printed(Utf8Lines):
         # on over the next printed lines, pdftotext drops a line's trailing
         # blanks, and a character no font here has prints as none (the emoji,
         # and the control character code page 1252's hole 0x9D stands for).
-        printed = [l.rstrip() for l in text.rstrip("\f\n").split("\n")]
+        printed = []
+        for page in text.split("\f"):
+            lines = page.split("\n")
+            printed += [l.rstrip() for l in (lines[:-1] if lines[-1] == "" else lines)]
         shown = [*self.lines[:HEADER], *(s for _, _, s in CASES), *self.lines[-2:]]
         at = 0
         for index, line in enumerate(shown):
