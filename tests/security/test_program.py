@@ -108,7 +108,7 @@ class PlantedDlls(E2ETestCase):
         # and oleaut32.dll were loaded for them.
         msaa, uia = self.ask("msaa", app.pane()), self.ask("uia", app.pane())
         self.assertEqual(markers(self.downloads, self.unpacked), [])
-        self.assertEqual((msaa["name"], msaa["value"]), ("Output", END), msaa)
+        self.assertEqual((msaa.get("name"), msaa.get("value")), ("Output", END), msaa)
         self.assertEqual(uia, {"controlType": DOCUMENT, "name": "Output"})
 
         self.menu(SAVE_AS)
