@@ -17,6 +17,7 @@ import ntpath
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -74,13 +75,13 @@ class PlantedDlls(E2ETestCase):
         """bare_load.exe beside the planted DLLs, run as Morvane was: {name: the path it got}."""
         exe = os.path.join(self.unpacked, "bare_load.exe")
         shutil.copyfile(env_path("MORVANE_BARE_LOAD"), exe)
-        out = os.path.join(self.artifacts, self._shot_prefix() + "bare-load.txt")
-        # Output through a file: Wine's services may hold a pipe open.
-        with planted_run(self.downloads), open(out, "wb") as f:
+        # Output through a file of this sandbox: Wine's services may hold a pipe open.
+        with planted_run(self.downloads), tempfile.TemporaryFile() as f:
             subprocess.run(["wine", exe, *names], stdout=f, stderr=subprocess.DEVNULL,
                            check=True, timeout=120)
-        with open(out, encoding="latin-1") as f:
-            return dict(line.rstrip("\r\n").split("\t", 1) for line in f if "\t" in line)
+            f.seek(0)
+            lines = f.read().decode("latin-1").splitlines()
+        return dict(line.split("\t", 1) for line in lines if "\t" in line)
 
     def menu(self, item):
         self.app.click("OutputWindow", button=3)
