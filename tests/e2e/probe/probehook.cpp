@@ -82,8 +82,8 @@ void answerLastLine(probehook::Shared& shared) {
 }
 
 // A window's text measured in the font it draws with (a font handle means
-// nothing outside its process). A window of our own that does not answer
-// WM_GETFONT draws with its children's font.
+// nothing outside its process), and the DPI its process sees. A window of our
+// own that does not answer WM_GETFONT draws with its children's font.
 void answerTextExtent(probehook::Shared& shared) {
     auto font = reinterpret_cast<HFONT>(SendMessageA(shared.hwnd, WM_GETFONT, 0, 0));
     if (HWND child = GetWindow(shared.hwnd, GW_CHILD); !font && child)
@@ -96,11 +96,12 @@ void answerTextExtent(probehook::Shared& shared) {
     GetTextExtentPoint32A(dc, text, length, &size);
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY); // as the program sees it
     SelectObject(dc, old);
     ReleaseDC(shared.hwnd, dc);
     std::snprintf(shared.reply, sizeof shared.reply,
-                  "{\"width\":%ld,\"height\":%ld,\"font\":%s,\"check\":%d}", size.cx, tm.tmHeight,
-                  font ? "true" : "false", GetSystemMetrics(SM_CXMENUCHECK));
+                  "{\"width\":%ld,\"height\":%ld,\"font\":%s,\"check\":%d,\"dpi\":%d}", size.cx,
+                  tm.tmHeight, font ? "true" : "false", GetSystemMetrics(SM_CXMENUCHECK), dpi);
 }
 
 } // namespace
