@@ -28,6 +28,7 @@
 //   msaa <hwnd>                  the client object's MSAA role, state, name and value
 //   uia <hwnd>                   the window's UI Automation control type and name, asked from here
 //   textpattern <hwnd> <steps>   the pane's Text pattern, asked inside its thread (see probehook.h)
+//   syscolors <hwnd> <NAME=R,G,B ...>  SetSysColors inside the thread owning <hwnd> (syscolors.h)
 //   quit
 #include <windows.h>
 
@@ -547,6 +548,7 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "textpattern") return askHook(toHwnd(arg(1)), probehook::What::text, 0, arg(2));
     if (cmd == "lastline") return askHook(toHwnd(arg(1)), probehook::What::lastLine, 0);
     if (cmd == "textextent") return askHook(toHwnd(arg(1)), probehook::What::textExtent, 0);
+    if (cmd == "syscolors") return askHook(toHwnd(arg(1)), probehook::What::sysColors, 0, arg(2));
     if (cmd == "close") // as the system menu's Close does, for a window no key can reach
         return std::string("{\"ok\":") +
                (PostMessageA(toHwnd(arg(1)), WM_SYSCOMMAND, SC_CLOSE, 0) ? "true" : "false") + "}";
