@@ -4,8 +4,11 @@
 // after windows.h, which they need
 #include <cderr.h>
 #include <commdlg.h>
+#include <dlgs.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "ui/TApplication.h"
@@ -19,7 +22,7 @@
     X(GetSaveFileNameA)                                                                            \
     X(PrintDlgA)                                                                                   \
     X(ChooseFontA)                                                                                 \
-    X(FindTextA)                                                                                   \
+    X(FindTextW)                                                                                   \
     X(CommDlgExtendedError)
 
 namespace ui {
@@ -184,30 +187,72 @@ void TFindDialog::Execute(HWND owner) {
         SetActiveWindow(dialog_);
         return;
     }
-    const std::size_t n = FindText.copy(text_, sizeof text_ - 1);
-    text_[n] = '\0';
+    const std::size_t n = std::min(FindText.size(), std::size(text_) - 1);
+    std::copy_n(FindText.begin(), n, text_);
+    text_[n] = L'\0';
     request_ = {};
     request_.lStructSize = sizeof request_;
     request_.hwndOwner = owner;
     request_.lpstrFindWhat = text_;
-    request_.wFindWhatLen = sizeof text_;
+    // Bytes, the documentation says; some dialogs count characters. Either
+    // way the buffer holds what the dialog lets the user type.
+    request_.wFindWhatLen = static_cast<WORD>(std::size(text_));
     request_.Flags =
         (Down ? FR_DOWN : 0) | (MatchCase ? FR_MATCHCASE : 0) | (WholeWord ? FR_WHOLEWORD : 0);
-    dialog_ = CommonDialogs().FindTextA(&request_);
-    if (dialog_) Application.SetModelessDialog(dialog_);
+    dialog_ = CommonDialogs().FindTextW(&request_);
+    if (!dialog_) return;
+    Application.SetModelessDialog(dialog_);
+    if (HWND edit = GetDlgItem(dialog_, edt1)) {
+        keepWide(edit);
+        SetWindowTextW(edit, text_);
+    }
+}
+
+namespace {
+constexpr const wchar_t* editProcProperty = L"Morvane.FindEditProc";
+
+LRESULT CALLBACK wideEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const auto original = reinterpret_cast<WNDPROC>(GetPropW(hwnd, editProcProperty));
+    if (msg == WM_NCDESTROY) {
+        RemovePropW(hwnd, editProcProperty);
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    }
+    return original ? CallWindowProcW(original, hwnd, msg, wParam, lParam)
+                    : DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+} // namespace
+
+// Wine 8 makes even the wide dialog of ANSI windows and hands back the text
+// through the ANSI code page, so a Cyrillic word arrives as "????". A window
+// procedure of our own set wide makes the edit box wide wherever it runs
+// (Windows' dialog is wide already), and its text is read from the box itself.
+void TFindDialog::keepWide(HWND edit) {
+    const LONG_PTR original = GetWindowLongPtrW(edit, GWLP_WNDPROC);
+    if (!original || !SetPropW(edit, editProcProperty, reinterpret_cast<HANDLE>(original))) return;
+    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wideEditProc));
+}
+
+std::u16string TFindDialog::typedText() const {
+    HWND edit = GetDlgItem(dialog_, edt1);
+    if (!edit) return std::u16string(text_, text_ + std::char_traits<wchar_t>::length(text_));
+    const int length = GetWindowTextLengthW(edit);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), length + 1)));
+    return std::u16string(text.begin(), text.end());
 }
 
 bool TFindDialog::Notify(UINT msg, LPARAM lParam) {
-    static const UINT findMessage = RegisterWindowMessageA(FINDMSGSTRINGA);
+    static const UINT findMessage = RegisterWindowMessageW(FINDMSGSTRINGW);
     if (msg != findMessage || !dialog_) return false;
-    const auto* request = reinterpret_cast<const FINDREPLACEA*>(lParam);
+    const auto* request = reinterpret_cast<const FINDREPLACEW*>(lParam);
     if (request->Flags & FR_DIALOGTERM) {
         Application.SetModelessDialog(nullptr);
         dialog_ = nullptr; // the dialog destroys itself
         return true;
     }
     if (request->Flags & FR_FINDNEXT) {
-        FindText = text_;
+        FindText = typedText();
         MatchCase = request->Flags & FR_MATCHCASE;
         WholeWord = request->Flags & FR_WHOLEWORD;
         Down = request->Flags & FR_DOWN;

@@ -15,7 +15,9 @@
 //   clientrect <hwnd>            client rect, its screen origin, window rect
 //   pid <hwnd>                   owning process id
 //   gui <pid>                    handle count, GDI/USER objects, memory
-//   msgbox                       visible top-level dialogs (#32770)
+//   msgbox                       visible top-level dialogs (#32770); texts in ANSI and wide
+//   wtext <hwnd>                 WM_GETTEXT of one window, wide
+//   wsettext <hwnd> <utf-8>      WM_SETTEXT of one window, wide (text no key of X can type)
 //   ping <hwnd>                  SendMessageTimeout round trip in ms
 //   idle <hwnd>                  waits until the owning thread has drained its queue
 //   clipboard                    CF_TEXT on the clipboard, null when there is none
@@ -68,6 +70,31 @@ std::string jsonString(const std::string& s) {
         }
     }
     return out + "\"";
+}
+
+// UTF-16 as a JSON string: every unit past ASCII escaped, so a pair above the
+// BMP reads back as one character.
+std::string jsonWide(const std::wstring& w) {
+    std::string text = "\"";
+    for (wchar_t c : w) {
+        if (c == L'"' || c == L'\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+            text += buf;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text + "\"";
+}
+
+std::wstring windowTextW(HWND h) {
+    wchar_t buf[4096] = {};
+    GetWindowTextW(h, buf, 4096);
+    return buf;
 }
 
 HWND toHwnd(const std::string& s) {
@@ -271,7 +298,7 @@ BOOL CALLBACK collectDialog(HWND h, LPARAM lp) {
 }
 
 std::string dialogJson(HWND h) {
-    std::string texts = "[", buttons = "[", icon;
+    std::string texts = "[", wtexts = "[", buttons = "[", icon;
     bool firstText = true, firstButton = true;
     for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         std::string cls = className(c);
@@ -282,6 +309,7 @@ std::string dialogJson(HWND h) {
             icon = num(c);
         } else if (cls == "Static") {
             texts += (firstText ? "" : ",") + jsonString(windowText(c));
+            wtexts += (firstText ? "" : ",") + jsonWide(windowTextW(c));
             firstText = false;
         } else if (cls == "Button") {
             buttons += (firstButton ? "" : ",") + std::string("{\"text\":") +
@@ -294,7 +322,7 @@ std::string dialogJson(HWND h) {
     DWORD pid = 0;
     GetWindowThreadProcessId(h, &pid);
     return "{\"hwnd\":" + num(h) + ",\"caption\":" + jsonString(windowText(h)) +
-           ",\"texts\":" + texts + "],\"buttons\":" + buttons +
+           ",\"texts\":" + texts + "],\"wtexts\":" + wtexts + "],\"buttons\":" + buttons +
            "],\"icon_hwnd\":" + (icon.empty() ? std::string("0") : icon) +
            ",\"owner\":" + num(GetWindow(h, GW_OWNER)) + ",\"pid\":" + std::to_string(pid) + "}";
 }
@@ -349,28 +377,13 @@ std::string cmdClipboard() {
     return "{\"text\":" + text + "}";
 }
 
-// CF_UNICODETEXT as a JSON string: every unit past ASCII escaped, so a pair
-// above the BMP reads back as one character.
+// CF_UNICODETEXT as a JSON string (jsonWide).
 std::string cmdUnicodeClipboard() {
     if (!OpenClipboard(nullptr)) return "{\"error\":\"cannot open the clipboard\"}";
     std::string text = "null";
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
         if (const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(h))) {
-            const std::wstring w(p, wcsnlen(p, GlobalSize(h) / sizeof(wchar_t)));
-            text = "\"";
-            for (wchar_t c : w) {
-                if (c == L'"' || c == L'\\') {
-                    text += '\\';
-                    text += static_cast<char>(c);
-                } else if (c < 0x20 || c >= 0x7f) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                    text += buf;
-                } else {
-                    text += static_cast<char>(c);
-                }
-            }
-            text += "\"";
+            text = jsonWide(std::wstring(p, wcsnlen(p, GlobalSize(h) / sizeof(wchar_t))));
             GlobalUnlock(h);
         }
     }
@@ -509,6 +522,20 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "find") return cmdFind(arg(1), arg(2));
     if (cmd == "tree") return cmdTree(toHwnd(arg(1)));
     if (cmd == "text") return "{\"text\":" + jsonString(windowText(toHwnd(arg(1)))) + "}";
+    if (cmd == "wtext") return "{\"text\":" + jsonWide(windowTextW(toHwnd(arg(1)))) + "}";
+    if (cmd == "wsettext") {
+        const std::string& utf8 = arg(2);
+        std::wstring wide(utf8.size() + 1, L'\0');
+        const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                          wide.data(), static_cast<int>(wide.size()));
+        wide.resize(n > 0 ? n : 0);
+        DWORD_PTR r = 0;
+        const bool ok = SendMessageTimeoutW(toHwnd(arg(1)), WM_SETTEXT, 0,
+                                            reinterpret_cast<LPARAM>(wide.c_str()),
+                                            SMTO_ABORTIFHUNG, kTimeoutMs, &r) &&
+                        r;
+        return std::string("{\"ok\":") + (ok ? "true" : "false") + "}";
+    }
     if (cmd == "head") {
         // The first bytes of a text too large to fetch whole.
         std::string buf(std::strtoul(arg(2).c_str(), nullptr, 0) + 1, '\0');
