@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/MemoView.h"
+#include "pane/View.h"
 #include "ui/TControl.h"
 
 namespace ui {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "ui/MemoView.h"
+#include "pane/View.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/MemoView.h"
+#include "pane/View.h"
 
 namespace memo_test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "msaa.h"
-#include "ui/UiaTextProvider.h"
+#include "pane/UiaTextProvider.h"
 
 namespace probetext {
 namespace {

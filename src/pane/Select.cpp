@@ -1,6 +1,6 @@
 // Selecting a range from outside the pane (Find), kept apart from the keyboard
 // and mouse code.
-#include "ui/MemoViewImpl.h"
+#include "pane/ViewImpl.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 // cost does not depend on how many lines the pane holds. Scroll bars are brought
 // up to date here, once per paint, because every scroll-bar redraw is slow.
 #include "core/text.h"
-#include "ui/MemoViewImpl.h"
+#include "pane/ViewImpl.h"
 #include "win/Handles.h"
 
 namespace ui {

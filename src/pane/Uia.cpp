@@ -1,7 +1,7 @@
 // The output pane's UI Automation provider and its Text pattern. A range is
 // two positions (line, byte column at a character boundary); walking it by
 // units is core::pane::Units, reading it decodes only the lines it covers.
-#include "ui/MemoViewUia.h"
+#include "pane/Uia.h"
 
 #include <algorithm>
 #include <optional>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/pane_units.h"
-#include "ui/MemoViewImpl.h"
-#include "ui/UiaTextProvider.h"
+#include "pane/UiaTextProvider.h"
+#include "pane/ViewImpl.h"
 #include "win/SystemLibrary.h"
 
 namespace ui::memo {

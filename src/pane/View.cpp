@@ -5,12 +5,12 @@
 // WM_GETFONT like an edit, and WM_SETTEXT replaces the lines with the text's
 // lines. Unlike an edit it keeps showing the selection when it loses the focus,
 // so what a menu command will copy or print stays visible.
-#include "ui/MemoView.h"
+#include "pane/View.h"
 
 #include <stdexcept>
 
 #include "core/text.h"
-#include "ui/MemoViewImpl.h"
+#include "pane/ViewImpl.h"
 
 namespace ui {
 namespace {

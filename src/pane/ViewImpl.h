@@ -1,7 +1,7 @@
 #pragma once
 // The output pane window's state, shared by its parts: messages and the edit
-// control face (MemoView.cpp), painting and scroll bars (MemoViewPaint.cpp),
-// keyboard, mouse and scrolling (MemoViewInput.cpp).
+// control face (View.cpp), painting and scroll bars (Paint.cpp),
+// keyboard, mouse and scrolling (Input.cpp).
 #include <windows.h>
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include "core/pane_layout.h"
 #include "core/pane_text.h"
 #include "core/utf8.h"
-#include "ui/MemoView.h"
-#include "ui/MemoViewAccessible.h"
-#include "ui/MemoViewUia.h"
+#include "pane/Accessible.h"
+#include "pane/Uia.h"
+#include "pane/View.h"
 #include "win/AnsiText.h"
 #include "win/Window.h"
 
@@ -131,7 +131,7 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
         if (follow && !dragging) top = maxTop();
     }
 
-    // MemoView.cpp
+    // View.cpp
     void append(std::string_view line);
     void clear();
     void setFont(win::SharedFont f, COLORREF colour);
@@ -150,7 +150,7 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
         access.detach();
     }
 
-    // MemoViewAccessible.cpp, MemoViewUia.cpp: what assistive technology reads
+    // Accessible.cpp, Uia.cpp: what assistive technology reads
     memo::AccessibleHost access{*this};
     memo::UiaHost uia{*this};
     HWND window() const override { return handle_; }
@@ -166,7 +166,7 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
     void selectRange(Pos from, Pos to) override;
     void scrollLineIntoView(std::size_t line, bool toTop) override;
 
-    // MemoViewPaint.cpp
+    // Paint.cpp
     void paint();
     void paintRows(HDC dc, const RECT& area);
     void paintLine(HDC dc, std::size_t i, int y);
@@ -183,7 +183,7 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
     POINT caretPoint() const;
     void placeCaret();
 
-    // MemoViewInput.cpp
+    // Input.cpp
     void moveCaret(Pos p, bool extend, bool vertical = false);
     void scrollToCaret();
     Pos stepLeft(Pos p) const;

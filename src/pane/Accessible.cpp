@@ -1,7 +1,7 @@
 // The output pane's MSAA object. What only the pane knows (role, state, name,
 // value) it answers itself; where it sits, its parent and hit testing come
 // from the system's standard object for the same window.
-#include "ui/MemoViewAccessible.h"
+#include "pane/Accessible.h"
 
 #include <objbase.h>
 #include <oleacc.h>

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "ui/MemoViewImpl.h"
+#include "pane/ViewImpl.h"
 #include "win/Handles.h"
 
 namespace ui {

@@ -7,7 +7,7 @@
 
 #include "core/line_store.h"
 #include "core/pane_text.h"
-#include "ui/MemoViewAccessible.h"
+#include "pane/Accessible.h"
 
 namespace ui::memo {
 
