@@ -190,8 +190,7 @@ class ColourSchemes(E2ETestCase):
         # The A in the scheme's button text.
         _, strokes, _ = self.face_and_strokes("SpeedButton1", path)
         self.assertEqual(strokes, HIGH_CONTRAST["ButtonText"])
-        screenshot(os.path.join(self.artifacts, "high-contrast-window.png"),
-                   self.app.window_screen_rect())
+        screenshot(self.artifact("window.png"), self.app.window_screen_rect())  # for the README
 
     def test_the_standard_scheme_shows_the_glyphs_as_drawn(self):
         # Pixel for pixel the bitmap's normal image, its olive the face.
