@@ -195,8 +195,9 @@ void TForm::colorsChanged(UINT msg, WPARAM wParam, LPARAM lParam) {
         MSG m{handle_, msg, wParam, lParam, 0, {}};
         EnumChildWindows(handle_, forwardToChild, reinterpret_cast<LPARAM>(&m));
     }
+    // At once: the user sees the change as the settings apply it.
     RedrawWindow(handle_, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -126,8 +126,12 @@ class ColourSchemes(E2ETestCase):
         # make two pictures of the same window differ.
         self.app.choose("LookFunction", 0)
 
-    def switch(self, scheme):
+    def switch(self, scheme, message=None):
+        """New colours, told by WM_SYSCOLORCHANGE or instead by `message`
+        ("themechanged", "settingchange")."""
         steps = " ".join("{}={},{},{}".format(name, *rgb) for name, rgb in scheme.items())
+        if message:
+            steps = f"then={message} {steps}"
         self.probe.call("syscolors", self.app.hwnd, steps)
         self.app.wait_idle()
 
@@ -210,22 +214,31 @@ class ColourSchemes(E2ETestCase):
                                                   self.artifact(f"glyph{n}-difference.png")), 0)
 
     def test_a_scheme_switched_while_running_repaints_everything(self):
-        self.look_up()
-        self.switch(HIGH_CONTRAST)
-        switched, rect = self.client_shot("switched")
-        self.assert_glyphs_stand_out(switched)
-        self.assert_pane_in(switched, HIGH_CONTRAST["Window"], HIGH_CONTRAST["WindowText"])
-        # Every control as a program started under the scheme draws it.
-        write_scheme(HIGH_CONTRAST)
-        self.restart()
-        self.look_up()
-        fresh, fresh_rect = self.client_shot("started-switched")
-        self.assertEqual(rect, fresh_rect)
-        self.assertEqual(
-            differing_pixels(crop(switched, rect, self.artifact("switched-client.png")),
-                             crop(fresh, rect, self.artifact("started-client.png")),
-                             self.artifact("difference.png")), 0,
-            "pixels differ from a start under the scheme (see the difference picture)")
+        # Told as the Control Panel tells it, or (colours, theme, high contrast)
+        # by one of the other messages only.
+        for message in (None, "themechanged", "settingchange"):
+            with self.subTest(message=message or "syscolorchange"):
+                if message:
+                    self.restore_colours()
+                    self.restart()
+                self.look_up()
+                self.switch(HIGH_CONTRAST, message)
+                label = message or "syscolorchange"
+                switched, rect = self.client_shot(f"{label}-switched")
+                self.assert_glyphs_stand_out(switched)
+                self.assert_pane_in(switched, HIGH_CONTRAST["Window"], HIGH_CONTRAST["WindowText"])
+                # Every control as a program started under the scheme draws it.
+                write_scheme(HIGH_CONTRAST)
+                self.restart()
+                self.look_up()
+                fresh, fresh_rect = self.client_shot(f"{label}-started")
+                self.assertEqual(rect, fresh_rect)
+                self.assertEqual(
+                    differing_pixels(
+                        crop(switched, rect, self.artifact(f"{label}-switched-client.png")),
+                        crop(fresh, rect, self.artifact(f"{label}-started-client.png")),
+                        self.artifact(f"{label}-difference.png")), 0,
+                    "pixels differ from a start under the scheme (see the difference picture)")
 
     def test_a_colour_chosen_in_the_font_dialog_stays(self):
         self.look_up()

@@ -124,7 +124,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK probeCallWndProc(int code, WPA
                               probetext::run(shared->hwnd, shared->steps).c_str());
             else if (shared->what == probehook::What::sysColors)
                 std::snprintf(shared->reply, sizeof shared->reply, "%s",
-                              probecolors::set(shared->steps).c_str());
+                              probecolors::set(shared->hwnd, shared->steps).c_str());
             UnmapViewOfFile(shared);
         }
         if (mapping) CloseHandle(mapping);

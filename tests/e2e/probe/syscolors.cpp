@@ -55,13 +55,25 @@ int indexOf(const std::string& name) {
     return -1;
 }
 
+WNDPROC original = nullptr;
+
+LRESULT CALLBACK withoutColourMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SYSCOLORCHANGE) return 0;
+    return CallWindowProcA(original, hwnd, msg, wParam, lParam);
+}
+
 } // namespace
 
-std::string set(const std::string& steps) {
+std::string set(HWND window, const std::string& steps) {
     std::vector<int> indices;
     std::vector<COLORREF> values;
     std::istringstream words(steps);
+    UINT then = 0;
     for (std::string word; words >> word;) {
+        if (word == "then=themechanged" || word == "then=settingchange") {
+            then = word == "then=themechanged" ? WM_THEMECHANGED : WM_SETTINGCHANGE;
+            continue;
+        }
         const auto eq = word.find('=');
         int r, g, b;
         const int index = eq == std::string::npos ? -1 : indexOf(word.substr(0, eq));
@@ -71,9 +83,16 @@ std::string set(const std::string& steps) {
         values.push_back(RGB(r, g, b));
     }
     if (indices.empty()) return "{\"error\":\"no colours\"}";
-    if (!SetSysColors(static_cast<int>(indices.size()), indices.data(), values.data()))
-        return "{\"error\":\"SetSysColors failed\"}";
-    return "{\"ok\":true}";
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (then)
+        original = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+            root, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(withoutColourMessage)));
+    const BOOL ok = SetSysColors(static_cast<int>(indices.size()), indices.data(), values.data());
+    if (then) {
+        SetWindowLongPtrA(root, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        SendMessageA(root, then, then == WM_SETTINGCHANGE ? SPI_SETHIGHCONTRAST : 0, 0);
+    }
+    return ok ? "{\"ok\":true}" : "{\"error\":\"SetSysColors failed\"}";
 }
 
 } // namespace probecolors

@@ -6,10 +6,16 @@
 // makes it in Morvane's thread.
 //
 // Steps: "NAME=R,G,B NAME=R,G,B ...", names as in HKCU\Control Panel\Colors.
+// A first step "then=themechanged" or "then=settingchange" keeps
+// WM_SYSCOLORCHANGE from the window's top-level window and sends it that
+// message instead (WM_SETTINGCHANGE for SPI_SETHIGHCONTRAST): the other ways
+// Windows tells of new colours, which Wine sends for no colour change.
+#include <windows.h>
+
 #include <string>
 
 namespace probecolors {
 
-std::string set(const std::string& steps);
+std::string set(HWND window, const std::string& steps);
 
 } // namespace probecolors
