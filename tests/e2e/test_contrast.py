@@ -12,6 +12,7 @@ import os
 import re
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import SOURCE, E2ETestCase, screenshot, wait_for
@@ -144,6 +145,20 @@ class ColourSchemes(E2ETestCase):
         path = self.shot(label)
         return path, self.app.client_screen_rect()
 
+    def settled_shot(self, label, check, timeout=10):
+        """A screenshot once check(path) passes (the repaint may still be on
+        its way); the last failure when it never does."""
+        deadline = time.monotonic() + timeout
+        while True:
+            path = self.shot(label)
+            try:
+                check(path)
+                return path
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+            time.sleep(0.2)
+
     def glyph_rects(self, name, path):
         """The button's face strip left of its glyph, and the glyph's 16 x 16 cell."""
         c = self.app.control(name)
@@ -163,11 +178,9 @@ class ColourSchemes(E2ETestCase):
 
     def assert_glyphs_stand_out(self, path):
         for name in ("SpeedButton1", "SpeedButton2"):
-            with self.subTest(button=name):
-                face, strokes, _ = self.face_and_strokes(name, path)
-                self.assertIsNotNone(strokes, f"{name}: the glyph is gone into its face {face}")
-                self.assertGreaterEqual(contrast(face, strokes), 4.5,
-                                        f"{name}: {strokes} on {face}")
+            face, strokes, _ = self.face_and_strokes(name, path)
+            self.assertIsNotNone(strokes, f"{name}: the glyph is gone into its face {face}")
+            self.assertGreaterEqual(contrast(face, strokes), 4.5, f"{name}: {strokes} on {face}")
         # The question mark keeps its red and yellow disc.
         _, _, colours = self.face_and_strokes("SpeedButton2", path)
         self.assertGreater(colours.get((255, 255, 0), 0), 50, colours)
@@ -224,14 +237,18 @@ class ColourSchemes(E2ETestCase):
                 self.look_up()
                 self.switch(HIGH_CONTRAST, message)
                 label = message or "syscolorchange"
-                switched, rect = self.client_shot(f"{label}-switched")
-                self.assert_glyphs_stand_out(switched)
-                self.assert_pane_in(switched, HIGH_CONTRAST["Window"], HIGH_CONTRAST["WindowText"])
+
+                def in_the_scheme(path):
+                    self.assert_glyphs_stand_out(path)
+                    self.assert_pane_in(path, HIGH_CONTRAST["Window"], HIGH_CONTRAST["WindowText"])
+                switched = self.settled_shot(f"{label}-switched", in_the_scheme)
+                rect = self.app.client_screen_rect()
                 # Every control as a program started under the scheme draws it.
                 write_scheme(HIGH_CONTRAST)
                 self.restart()
                 self.look_up()
-                fresh, fresh_rect = self.client_shot(f"{label}-started")
+                fresh = self.settled_shot(f"{label}-started", in_the_scheme)
+                fresh_rect = self.app.client_screen_rect()
                 self.assertEqual(rect, fresh_rect)
                 self.assertEqual(
                     differing_pixels(
@@ -247,13 +264,15 @@ class ColourSchemes(E2ETestCase):
                  "the Font dialog")
         self.app.key("alt+c", "m", "Return")
         wait_for(lambda: not self.app.message_boxes(), 10, "the dialog to close")
-        self.assert_pane_in(self.shot("maroon"), self.standard["Window"], MAROON)
+        self.settled_shot("maroon", lambda p: self.assert_pane_in(p, self.standard["Window"], MAROON))
         for scheme in (HIGH_CONTRAST, NAVY):
             with self.subTest(scheme=scheme["Window"]):
                 self.switch(scheme)
-                path = self.shot("maroon-on-{}-{}-{}".format(*scheme["Window"]))
-                self.assert_pane_in(path, scheme["Window"], MAROON)
-                self.assertNotIn(scheme["WindowText"], self.pane_colours(path))
+
+                def in_maroon(path):
+                    self.assert_pane_in(path, scheme["Window"], MAROON)
+                    self.assertNotIn(scheme["WindowText"], self.pane_colours(path))
+                self.settled_shot("maroon-on-{}-{}-{}".format(*scheme["Window"]), in_maroon)
 
 
 if __name__ == "__main__":
