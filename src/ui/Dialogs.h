@@ -63,7 +63,6 @@ class TFindDialog : public TObject {
     HWND Handle() const { return dialog_; }
 
   private:
-    static void keepWide(HWND edit);
     std::u16string typedText() const;
     FINDREPLACEW request_{}; // read by the dialog for as long as it is open
     wchar_t text_[512] = {};

@@ -18,6 +18,7 @@
 //   msgbox                       visible top-level dialogs (#32770); texts in ANSI and wide
 //   wtext <hwnd>                 WM_GETTEXT of one window, wide
 //   wsettext <hwnd> <utf-8>      WM_SETTEXT of one window, wide (text no key of X can type)
+//   wchars <hwnd> <utf-8>        posts WM_CHAR (wide) for each UTF-16 unit, as typing would
 //   ping <hwnd>                  SendMessageTimeout round trip in ms
 //   idle <hwnd>                  waits until the owning thread has drained its queue
 //   clipboard                    CF_TEXT on the clipboard, null when there is none
@@ -91,9 +92,12 @@ std::string jsonWide(const std::wstring& w) {
     return text + "\"";
 }
 
+// Sent, so an edit box of another process answers with its contents.
 std::wstring windowTextW(HWND h) {
     wchar_t buf[4096] = {};
-    GetWindowTextW(h, buf, 4096);
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(h, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG,
+                        kTimeoutMs, &got);
     return buf;
 }
 
@@ -523,12 +527,18 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "tree") return cmdTree(toHwnd(arg(1)));
     if (cmd == "text") return "{\"text\":" + jsonString(windowText(toHwnd(arg(1)))) + "}";
     if (cmd == "wtext") return "{\"text\":" + jsonWide(windowTextW(toHwnd(arg(1)))) + "}";
-    if (cmd == "wsettext") {
+    if (cmd == "wsettext" || cmd == "wchars") {
         const std::string& utf8 = arg(2);
         std::wstring wide(utf8.size() + 1, L'\0');
         const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
                                           wide.data(), static_cast<int>(wide.size()));
         wide.resize(n > 0 ? n : 0);
+        if (cmd == "wchars") {
+            bool ok = true;
+            for (wchar_t c : wide)
+                ok = PostMessageW(toHwnd(arg(1)), WM_CHAR, c, 1) && ok;
+            return std::string("{\"ok\":") + (ok ? "true" : "false") + "}";
+        }
         DWORD_PTR r = 0;
         const bool ok = SendMessageTimeoutW(toHwnd(arg(1)), WM_SETTEXT, 0,
                                             reinterpret_cast<LPARAM>(wide.c_str()),
