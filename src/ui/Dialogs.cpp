@@ -202,36 +202,13 @@ void TFindDialog::Execute(HWND owner) {
     dialog_ = CommonDialogs().FindTextW(&request_);
     if (!dialog_) return;
     Application.SetModelessDialog(dialog_);
-    if (HWND edit = GetDlgItem(dialog_, edt1)) {
-        keepWide(edit);
-        SetWindowTextW(edit, text_);
-    }
+    if (HWND edit = GetDlgItem(dialog_, edt1)) SetWindowTextW(edit, text_); // see typedText
 }
 
-namespace {
-constexpr const wchar_t* editProcProperty = L"Morvane.FindEditProc";
-
-LRESULT CALLBACK wideEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    const auto original = reinterpret_cast<WNDPROC>(GetPropW(hwnd, editProcProperty));
-    if (msg == WM_NCDESTROY) {
-        RemovePropW(hwnd, editProcProperty);
-        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-    }
-    return original ? CallWindowProcW(original, hwnd, msg, wParam, lParam)
-                    : DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-} // namespace
-
-// Wine 8 makes even the wide dialog of ANSI windows and hands back the text
-// through the ANSI code page, so a Cyrillic word arrives as "????". A window
-// procedure of our own set wide makes the edit box wide wherever it runs
-// (Windows' dialog is wide already), and its text is read from the box itself.
-void TFindDialog::keepWide(HWND edit) {
-    const LONG_PTR original = GetWindowLongPtrW(edit, GWLP_WNDPROC);
-    if (!original || !SetPropW(edit, editProcProperty, reinterpret_cast<HANDLE>(original))) return;
-    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wideEditProc));
-}
-
+// Wine 8 builds even the wide dialog as an ANSI one: it hands the text back
+// through the ANSI code page (a Cyrillic word arrives as "????") and shows the
+// text it was given that way. The box itself holds what was typed, so the text
+// goes in and comes out there, wide.
 std::u16string TFindDialog::typedText() const {
     HWND edit = GetDlgItem(dialog_, edt1);
     if (!edit) return std::u16string(text_, text_ + std::char_traits<wchar_t>::length(text_));
