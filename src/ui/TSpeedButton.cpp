@@ -94,10 +94,10 @@ void TSpeedButton::makeImages() {
 }
 
 // TransparentBlt would need MSIMG32.DLL, which is no KnownDLL and could be
-// planted beside the exe. Instead, once per set of colours: the glyph copied to a bitmap of the
-// screen's kind (its raster operations then work on colours, not on palette
-// indices), a mask of its olive pixels, and those pixels made black. Painting
-// is then two plain blits.
+// planted beside the exe. Instead, once for each set of colours: the glyph
+// copied to a bitmap of the screen's kind (its raster operations then work on
+// colours, not on palette indices), a mask of its olive pixels, and those
+// pixels made black. Painting is then two plain blits.
 void TSpeedButton::makeTransparent(HBITMAP glyph) {
     BITMAP bm{};
     GetObjectA(glyph, sizeof bm, &bm);
