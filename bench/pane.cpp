@@ -124,8 +124,10 @@ void timeSaveAs(DWORD processId, HWND form, HWND memo, Json& out) {
     if (!waitFor([&] { return (menu = FindWindowA("#32768", nullptr)) && IsWindowVisible(menu); },
                  5000))
         return (void)out.add("save_error", std::string("no popup menu"));
-    pressKey(VK_UP); // Find...
-    pressKey(VK_UP); // over the separator to Save As...
+    // Counted from the top, so items added below stay out of the way.
+    pressKey(VK_DOWN); // Clear
+    pressKey(VK_DOWN); // Print
+    pressKey(VK_DOWN); // Save As...
     pressKey(VK_RETURN);
     HWND dialog = nullptr;
     if (!waitFor(

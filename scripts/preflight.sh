@@ -62,6 +62,8 @@ done
 # The fallback font the test prefix links to the pane's fonts (CJK and Cyrillic).
 need_file /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "the CJK font WenQuanYi Micro Hei" \
     fonts-wqy-microhei
+# A Japanese locale gives Wine code page 932 for the tests of paths outside it.
+need_file /usr/lib/locale/ja_JP.utf8/LC_CTYPE "the Japanese locale ja_JP.UTF-8" locales-all
 for c in Xvfb:xvfb xauth:xauth xdotool:xdotool xdpyinfo:x11-utils; do
     need_cmd "${c%%:*}" "${c#*:}"
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Morvane and runs it. With a display, Morvane
 # starts for you under Wine. Without one, a demonstration runs in a sandbox (a
-# virtual display, loopback only): a local whois server answers a lookup typed
+# virtual display, loopback only): local whois servers answer a lookup typed
 # into Morvane, and a screenshot is saved to build/screenshot.png.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -25,6 +25,7 @@ constexpr int WhoisPort = 43;
 constexpr int FingerPort = 79;
 constexpr int FunctionWhois = 0;
 constexpr int FunctionFinger = 1;
+constexpr std::size_t MaxServersAsked = 5; // a lookup's referral chain ends at this many
 const char* const LineSeparator = "\n";
 
 // The system's upper case of every UTF-16 unit, so "Match case" off means what
@@ -54,6 +55,8 @@ TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
     SaveAs1 = Add<ui::TMenuItem>("SaveAs1");
     N1 = Add<ui::TMenuItem>("N1");
     Find1 = Add<ui::TMenuItem>("Find1");
+    N2 = Add<ui::TMenuItem>("N2");
+    FollowReferrals1 = Add<ui::TMenuItem>("FollowReferrals1");
     FindDialog1 = Own(std::make_unique<ui::TFindDialog>());
     PrintDialog1 = Own(std::make_unique<ui::TPrintDialog>());
     SaveDialog1 = Own(std::make_unique<ui::TSaveDialog>());
@@ -89,6 +92,7 @@ void TInterForm::wireEvents() {
     Print1->OnClick = [this](TObject* s) { Print1Click(s); };
     SaveAs1->OnClick = [this](TObject* s) { SaveAs1Click(s); };
     Find1->OnClick = [this](TObject* s) { Find1Click(s); };
+    FollowReferrals1->OnClick = [this](TObject* s) { FollowReferrals1Click(s); };
     FindDialog1->OnFind = [this] { FindDialog1Find(FindDialog1); };
     SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
     SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
@@ -140,9 +144,13 @@ void TInterForm::QueryItemKeyPress(TObject*, char& Key) {
     // The radio item's caption is the server's host name. Setting it resolves
     // it, so a finger lookup leaves it alone: it would wait for a server it
     // never uses, and fail where that name does not resolve.
-    if (LookFunction->ItemIndex() != FunctionFinger)
-        IPPort1->SetRemoteHost(QueryServer->Items(QueryServer->ItemIndex() == 1 ? 1 : 0));
+    const std::string server = QueryServer->Items(QueryServer->ItemIndex() == 1 ? 1 : 0);
+    if (LookFunction->ItemIndex() != FunctionFinger) IPPort1->SetRemoteHost(server);
     if (LookFunction->ItemIndex() == FunctionWhois) IPPort1->SetRemotePort(WhoisPort);
+    // A referral chain starts at the selected server; finger follows nothing.
+    ServersAsked.clear();
+    ReplyScan = {};
+    if (LookFunction->ItemIndex() == FunctionWhois) ServersAsked.push_back({server, WhoisPort});
     if (LookFunction->ItemIndex() == FunctionFinger) {
         IPPort1->SetRemotePort(FingerPort);
         core::FingerParts parts = core::splitFingerQuery(QueryItem->Text());
@@ -169,9 +177,13 @@ void TInterForm::QueryItemKeyPress(TObject*, char& Key) {
 void TInterForm::IPPort1Connected(TObject*, int StatusCode, const std::string& Description) {
     if (StatusCode != 0) {
         // The attempt failed: nothing to send, and no disconnected notification
-        // follows, so the lookup ends here; the query is kept for another try.
+        // follows, so the lookup ends here. At the first server the query is
+        // kept for another try; at a referred one the earlier servers answered.
         OutputWindow->Lines.Add("Winsock error: " + Description);
-        QueryItem->SetEnabled(true);
+        if (ServersAsked.size() > 1)
+            EndLookup();
+        else
+            QueryItem->SetEnabled(true);
         return;
     }
     OutputWindow->Lines.Add("Looking up: " + QueryItem->Text());
@@ -183,10 +195,43 @@ void TInterForm::IPPort1Connected(TObject*, int StatusCode, const std::string& D
 }
 
 void TInterForm::IPPort1DataIn(TObject*, const std::string& Text, bool) {
+    ReplyScan.addLine(Text);
     OutputWindow->Lines.Add(core::paneLine(Text));
 }
 
 void TInterForm::IPPort1Disconnected(TObject*, int, const std::string&) {
+    if (!FollowReferral()) EndLookup();
+}
+
+bool TInterForm::FollowReferral() {
+    const auto next = ReplyScan.referral();
+    ReplyScan = {};
+    if (ServersAsked.empty() || !FollowReferrals1->Checked || !next ||
+        ServersAsked.size() >= MaxServersAsked ||
+        std::find(ServersAsked.begin(), ServersAsked.end(), *next) != ServersAsked.end())
+        return false;
+    ServersAsked.push_back(*next);
+    AddReferralLines(core::serverText(*next));
+    OutputWindow->Lines.Add("Looking up host information.");
+    try {
+        IPPort1->SetRemoteHost(next->host);
+        IPPort1->SetRemotePort(next->port);
+        IPPort1->SetConnected(true);
+    } catch (const net::EIPPort& e) {
+        // The reply named this server, not the user: a line, no message box.
+        OutputWindow->Lines.Add(std::string("Winsock error: ") + e.what());
+        return false;
+    }
+    OutputWindow->Lines.Add("Connecting to " + IPPort1->RemoteHost() + "...");
+    return true;
+}
+
+void TInterForm::AddReferralLines(const std::string& target) {
+    OutputWindow->Lines.Add(" ");
+    OutputWindow->Lines.Add("Following referral to " + target + ".");
+}
+
+void TInterForm::EndLookup() {
     QueryItem->SetEnabled(true);
     QueryItem->Items.Add(QueryItem->Text());
     QueryItem->SetText("");
@@ -216,7 +261,7 @@ void TInterForm::Print1Click(TObject*) {
 }
 
 void TInterForm::SaveAs1Click(TObject*) {
-    SaveDialog1->FileName = "lookup.txt"; // offered every time, whatever was chosen before
+    SaveDialog1->FileName = L"lookup.txt"; // offered every time, whatever was chosen before
     if (!SaveDialog1->Execute(Handle())) return;
     win::SaveLinesToFile(SaveDialog1->FileName, OutputWindow->Lines.Store());
 }
@@ -227,6 +272,11 @@ void TInterForm::Find1Click(TObject*) {
 
 void TInterForm::FindDialog1Find(TObject*) {
     FindInOutput(FindDialog1->Down);
+}
+
+// Checked at start; the choice lasts for the run.
+void TInterForm::FollowReferrals1Click(TObject*) {
+    FollowReferrals1->Checked = !FollowReferrals1->Checked;
 }
 
 void TInterForm::FindInOutput(bool down) {

@@ -1,6 +1,9 @@
 #pragma once
 // The main window: the query row, the two radio groups, the font and About
 // buttons, and the output pane; the lookups run from its handlers.
+#include <vector>
+
+#include "core/referral.h"
 #include "net/TIPPort.h"
 #include "ui/Dialogs.h"
 #include "ui/TComboBox.h"
@@ -27,6 +30,8 @@ class TInterForm : public ui::TForm {
     ui::TMenuItem* SaveAs1;
     ui::TMenuItem* N1;
     ui::TMenuItem* Find1;
+    ui::TMenuItem* N2;
+    ui::TMenuItem* FollowReferrals1;
     ui::TFindDialog* FindDialog1 = nullptr; // null until made: WndProc asks it
     ui::TPrintDialog* PrintDialog1;
     ui::TSaveDialog* SaveDialog1;
@@ -48,6 +53,7 @@ class TInterForm : public ui::TForm {
     void SaveAs1Click(TObject* Sender);
     void Find1Click(TObject* Sender);
     void FindDialog1Find(TObject* Sender);
+    void FollowReferrals1Click(TObject* Sender);
     void SpeedButton1Click(TObject* Sender);
     void SpeedButton2Click(TObject* Sender);
 
@@ -58,6 +64,18 @@ class TInterForm : public ui::TForm {
 
   private:
     void wireEvents();
+    // " " and "Following referral to TARGET.": how a lookup says it goes on to
+    // a server that a reply named.
+    void AddReferralLines(const std::string& target);
+    // The servers this whois lookup has asked, the selected one first; empty
+    // for finger, which follows nothing.
+    std::vector<core::WhoisServer> ServersAsked;
+    core::ReferralScan ReplyScan; // what the rules need of the current reply
+    // Goes on at the server the reply names, if there is one to ask; false
+    // when the lookup ends here.
+    bool FollowReferral();
+    // After the last server: the box back, the query into the history, the end line.
+    void EndLookup();
     // Searches the pane from its selection with the last text; a match is
     // selected, none is reported.
     void FindInOutput(bool down);

@@ -15,17 +15,26 @@ WIN_FUNCTION_TABLE(CommonControlsFunctions, COMCTL32_FUNCTIONS);
 
 TApplication Application;
 
-std::string TitleFromFileName(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("\\/:") + 1);
-    if (auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-    if (name.size() > 1) CharLowerBuffA(&name[1], static_cast<DWORD>(name.size() - 1));
+std::wstring TitleFromFileName(const std::wstring& path) {
+    std::wstring name = path.substr(path.find_last_of(L"\\/:") + 1);
+    if (auto dot = name.rfind(L'.'); dot != std::wstring::npos) name.erase(dot);
+    if (name.size() > 1) CharLowerBuffW(&name[1], static_cast<DWORD>(name.size() - 1));
     return name;
 }
 
+// Wide, and as long as it is: the ANSI answer turns a name outside the code
+// page into question marks.
+static std::wstring programPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) return path.substr(0, n);
+        path.resize(path.size() * 2);
+    }
+}
+
 void TApplication::Initialize() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    title_ = TitleFromFileName(path);
+    title_ = TitleFromFileName(programPath());
     win::setErrorReport([this](const std::string& message) { ShowException(message); });
     InitializeThemedControlsOnXp();
 }
@@ -49,9 +58,9 @@ void TApplication::ShowException(const std::string& message) {
 void TApplication::ShowMessage(HWND owner, std::u16string_view text, UINT icon) {
     if (!owner) owner = GetActiveWindow();
     if (!owner && mainForm_) owner = mainForm_->Handle();
-    const std::u16string shown(text), title = win::ansiToUtf16(title_);
-    MessageBoxW(owner, reinterpret_cast<const wchar_t*>(shown.c_str()),
-                reinterpret_cast<const wchar_t*>(title.c_str()), MB_OK | icon);
+    const std::u16string shown(text);
+    MessageBoxW(owner, reinterpret_cast<const wchar_t*>(shown.c_str()), title_.c_str(),
+                MB_OK | icon);
 }
 
 // The show state a shortcut or "start /min" asks for; any state that would

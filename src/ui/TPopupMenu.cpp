@@ -7,6 +7,7 @@ namespace ui {
 
 void TMenuItem::Load(const core::LayoutSection& section, TForm& owner) {
     Caption = section.text("caption");
+    Checked = section.text("checked") == "true";
     std::string parent = section.text("parent");
     auto* menu = owner.FindControl<TPopupMenu>(parent);
     if (!menu) throw core::LayoutError(section.name + ": no menu " + parent);
@@ -24,7 +25,8 @@ void TPopupMenu::Popup(int x, int y, HWND owner) {
         if (Items[i]->Caption == "-")
             AppendMenuA(menu.get(), MF_SEPARATOR, 0, nullptr);
         else
-            AppendMenuA(menu.get(), MF_STRING, i + 1, Items[i]->Caption.c_str());
+            AppendMenuA(menu.get(), MF_STRING | (Items[i]->Checked ? MF_CHECKED : MF_UNCHECKED),
+                        i + 1, Items[i]->Caption.c_str());
     // The menu's window messages go to the top-level form.
     HWND form = GetAncestor(owner, GA_ROOT);
     UINT chosen = static_cast<UINT>(TrackPopupMenu(

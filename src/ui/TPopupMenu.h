@@ -13,9 +13,10 @@ namespace ui {
 
 class TMenuItem : public TComponent {
   public:
-    std::string Caption; // "-": a separator
+    std::string Caption;  // "-": a separator
+    bool Checked = false; // shown with a check mark
     std::function<void(TObject* Sender)> OnClick;
-    // Reads the caption and joins the menu named by `parent`.
+    // Reads the caption and check mark and joins the menu named by `parent`.
     void Load(const core::LayoutSection& section, TForm& owner) override;
     void Click();
 };

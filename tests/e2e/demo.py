@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A short demonstration for machines without a display (run by scripts/run.sh
-inside tests/fixtures/sandbox.sh): a local whois server answers, Morvane is
-driven like a user, and a screenshot of the result is saved.
+inside tests/fixtures/sandbox.sh): two local whois servers answer (the
+registry's reply refers to the registrar's), Morvane is driven like a user, and
+a screenshot of the result is saved.
 
     demo.py SCREENSHOT_PATH    (MORVANE_EXE and MORVANE_PROBE name the programs)
 """
@@ -9,6 +10,7 @@ import os
 import sys
 
 import harness
+from hosts import hosts_with
 from whoisd import Server
 
 QUERY = "example.com"
@@ -25,13 +27,22 @@ REPLY = [
     ">>> Last update of whois database: 2026-12-30T06:00:00Z <<<",
     "(a demonstration reply from a local test server)",
 ]
+REGISTRAR = "whois.example-registrar.test"
+REGISTRAR_REPLY = [
+    "Domain Name: example.com",
+    f"Registrar WHOIS Server: {REGISTRAR}",
+    "Registrar: Example Registrar, Inc.",
+    "Registrant Organization: Internet Assigned Numbers Authority",
+    "(the registrar's reply, from a second local test server)",
+]
 
 
 def main(shot_path):
     probe = harness.Probe()
     app = None
     try:
-        with Server(lines=REPLY, lifetime=60):
+        with hosts_with({REGISTRAR: "127.0.0.2"}), Server(lines=REPLY, lifetime=60), \
+                Server(lines=REGISTRAR_REPLY, host="127.0.0.2", lifetime=60):
             app = harness.Morvane(probe)
             app.click("QueryItem", x=20)
             app.type(QUERY)

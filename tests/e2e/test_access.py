@@ -27,7 +27,19 @@ SHOWN = ["first line", "caf\xe9 in Latin-1", "na\u00efve \u65e5\u672c", "a\u00b7
          "caf\u00c3\u00a9 \u00e9"]
 
 
-class Msaa(PaneTestCase):
+class AccessCase(PaneTestCase):
+    def offset(self, line, column=None):
+        """The pane's text offset of a line's column (its end when None)."""
+        lines = self.app.pane_lines()
+        return sum(len(l) + 2 for l in lines[:line]) + (len(lines[line]) if column is None else column)
+
+    def wait_caret(self, line, column=None):
+        """Waits until the keys sent have left the caret, and no selection, at the line's column."""
+        at = self.offset(line, column)
+        self.settled(self.app.selection, (at, at))
+
+
+class Msaa(AccessCase):
     def msaa(self):
         return self.probe.call("msaa", self.app.pane())
 
@@ -39,7 +51,7 @@ class Msaa(PaneTestCase):
         wanted = STATE_READONLY | STATE_FOCUSABLE
         self.assertEqual(seen["state"] & (wanted | STATE_FOCUSED), wanted, hex(seen["state"]))
         self.app.click("OutputWindow")
-        self.assertTrue(self.msaa()["state"] & STATE_FOCUSED)
+        self.wait_value(lambda: self.msaa()["state"], lambda s: s & STATE_FOCUSED, "the focus")
 
     def test_value_is_the_line_at_the_caret_as_shown(self):
         self.look_up(lines=REPLY)
@@ -51,13 +63,13 @@ class Msaa(PaneTestCase):
             if line:
                 self.keys("Down")
             with self.subTest(line=line):
-                self.assertEqual(self.msaa()["value"], text)
+                self.settled(lambda: self.msaa()["value"], text)
         # Selecting does not change which line is read.
         self.keys("ctrl+Home", "shift+Down", "shift+End")
         self.settled(lambda: self.msaa()["value"], transcript[1])
 
 
-class SystemCaret(PaneTestCase):
+class SystemCaret(AccessCase):
     def caret(self):
         seen = self.probe.call("caret", self.app.pane())
         self.assertEqual(seen["hwnd"], self.app.pane(), "the pane owns the caret")
@@ -72,46 +84,52 @@ class SystemCaret(PaneTestCase):
         line, page = g["line"], g["page"]
         self.keys("ctrl+Home")
         self.settled(lambda: self.caret()[:2], [LEFT_MARGIN, 0])
-        cases = [  # keys, the caret's visible row afterwards, where it is in the line
-            (["Down"] * 3, 3, "start"),
-            (["End"], 3, "end"),
-            (["Home"], 3, "start"),
-            (["shift+Down", "shift+End"], 4, "end"),
-            (["Next"], 4, "end"),  # the view moves with it
-            (["ctrl+End"], page - 1, "end"),
-            (["ctrl+Home"], 0, "start"),
+        bottom = len(HEADER) + len(lines) + 2 - page
+        cases = [  # keys, the first line in view and the caret's row afterwards, where it is in the line
+            (["Down"] * 3, 0, 3, "start"),
+            (["End"], 0, 3, "end"),
+            (["Home"], 0, 3, "start"),
+            (["shift+Down", "shift+End"], 0, 4, "end"),
+            (["Next"], page, 4, "end"),  # the view moves with it
+            (["ctrl+End"], bottom, page - 1, "end"),
+            (["ctrl+Home"], 0, 0, "start"),
         ]
-        for keys, row, where in cases:
+
+        def there(seen, top, row, where):
+            (x, y, _, height), first = seen
+            return (first == top and (y // line, height) == (row, line) and 0 <= x < g["width"]
+                    and 0 <= y < g["height"]
+                    and (x == LEFT_MARGIN if where == "start" else x > LEFT_MARGIN))
+
+        for keys, top, row, where in cases:
             with self.subTest(keys=keys):
                 self.keys(*keys)
-                x, y, width, height = self.caret()
-                self.assertEqual((y // line, height), (row, line))
-                if where == "start":
-                    self.assertEqual(x, LEFT_MARGIN)
-                else:
-                    self.assertGreater(x, LEFT_MARGIN)
-                self.assertTrue(0 <= x < g["width"] and 0 <= y < g["height"], (x, y))
+                self.wait_value(lambda: (self.caret(), self.app.first_visible()),
+                                lambda seen: there(seen, top, row, where),
+                                f"line {top} at the top, the caret on row {row} at the line's {where}")
         # The end of the wide line scrolls it into view; Home brings the view back.
         self.keys("ctrl+Home", *(["Down"] * (len(HEADER) + 5)), "End")
+        self.wait_caret(len(HEADER) + 5)
+        self.wait_value(lambda: self.app.scroll_info("horz")["pos"], lambda p: p > 0,
+                        "the view scrolled right")
         x = self.caret()[0]
         self.assertTrue(LEFT_MARGIN < x < g["width"], x)
-        self.assertGreater(self.app.scroll_info("horz")["pos"], 0)
         self.keys("Home")
         self.settled(lambda: self.caret()[0], LEFT_MARGIN)
         # A click puts it where the pointer is.
         self.app.click_screen(*self.row_point(2, x=LEFT_MARGIN))
-        self.app.wait_idle()
-        self.assertEqual(self.caret()[:2], [LEFT_MARGIN, 2 * line])
+        self.settled(lambda: self.caret()[:2], [LEFT_MARGIN, 2 * line])
 
 
 
 DOCUMENT = 50030  # UIA_DocumentControlTypeId
 CHARACTER, WORD, LINE, DOCUMENT_UNIT = 0, 2, 3, 6
 SELECTION_CHANGED, TEXT_CHANGED = 20014, 20015
+COALESCED_S = 0.25  # text-changed events come at most four a second
 SHOWN_TRANSCRIPT = [*HEADER, *SHOWN, " ", END]
 
 
-class TextPatternCase(PaneTestCase):
+class TextPatternCase(AccessCase):
     """The Text pattern as a reader walks it. Wine's client side reaches a
     provider's control type and name from outside, but not its patterns, so
     those are asked inside the program's thread (probe/textpattern.h)."""
@@ -160,6 +178,7 @@ class TextPattern(TextPatternCase):
         self.keys("ctrl+Home", *["Down"] * 3)
         self.settled(lambda: self.read("sel", "expand 3"), HEADER[3] + "\r\n")
         self.keys(*["Down"] * (first - 3), "Right", "Right")  # "fi|rst line"
+        self.wait_caret(first, 2)
         cases = [  # steps from the caret, the text they leave
             (["expand 0"], "r"),
             (["expand 2"], "first "),
@@ -207,6 +226,7 @@ class TextPattern(TextPatternCase):
         self.reply(lines)
         g = self.geometry()
         self.keys("ctrl+Home")
+        self.wait_caret(0, 0)  # or the key could undo the selection made next
         # Select takes the range as the selection, brought into view.
         self.walk("doc", "expand 3", "move 3 150", "end end 0 -1", "select")
         start = sum(len(l) + 2 for l in [*HEADER, *lines][:150])
@@ -233,6 +253,7 @@ class TextPattern(TextPatternCase):
         self.reply()
         row = len(HEADER) + 2  # "naïve 日本"
         self.keys("ctrl+Home", *["Down"] * row, "End")
+        self.wait_caret(row)
         caret = self.probe.call("caret", self.app.pane())["rect"]
         # The line's range ends at the next line's start: its first rectangle is the line's.
         rects = self.walk("doc", f"move 3 {row}", "expand 3", "rects")[-1]["rects"]
@@ -245,63 +266,142 @@ class TextPattern(TextPatternCase):
         self.reply(lines)
         page = self.geometry()["page"]
         shown = [*HEADER, *lines, " ", END]
-        for keys in (["ctrl+Home"], ["Next", "Next"], ["ctrl+End"]):
+        # The reply left the view at the bottom: each step moves it.
+        for keys, top in ((["ctrl+Home"], 0), (["Next", "Next"], 2 * page),
+                          (["ctrl+End"], len(shown) - page)):
             with self.subTest(keys=keys):
                 self.keys(*keys)
-                top = self.app.first_visible()
+                self.wait_view(top)
                 out = self.walk("visible", "text -1")
                 self.assertEqual(out[0]["count"], 1)
                 self.assertEqual(out[1]["text"], "\r\n".join(shown[top:top + page]))
+
+    def test_range_from_a_point_and_an_end_moved_to_another_range(self):
+        self.reply()
+        self.keys("ctrl+Home")
+        self.wait_view(0)
+        g = self.geometry()
+        first = len(HEADER)
+
+        def inside(row, column):
+            """A screen point a pixel into a line's column, from the rectangle of the
+            characters before it (the pane's rows may not fill its height)."""
+            x, y, width, height = self.walk("doc", f"move 3 {row}", "end end 3 -1",
+                                            f"end end 0 {column or 1}", "rects")[-1]["rects"]
+            return x + (width if column else 0) + 1, y + height // 2
+
+        cases = [  # the point, steps from the range there, the text they leave
+            (inside(first, 0), ["expand 0"], "f"),
+            (inside(first, 2), ["expand 0"], "r"),
+            (inside(first, 2), [], ""),  # a point has no width
+            # A UTF-8 line is hit by its characters: the eighth, not the eighth byte.
+            (inside(first + 2, 7), ["expand 0"], "\u672c"),
+            (inside(first + 2, 7), ["end start 3 -1"], "na\u00efve \u65e5"),
+            # Right of a line's end: the end of that line.
+            ((g["left"] + g["width"] - 4, inside(first + 4, 0)[1]), ["end start 0 -2"], "st"),
+            # Below the last line: on the last line.
+            ((g["left"] + LEFT_MARGIN + 1, g["top"] + g["height"] - 2), ["expand 3"], END),
+        ]
+        for (x, y), steps, text in cases:
+            with self.subTest(at=(x, y), steps=steps):
+                self.assertEqual(self.read(f"point {x} {y}", *steps), text)
+
+        line = first + 2  # one end of the document's range to an end of that line's
+        cases = [
+            ("start start", SHOWN_TRANSCRIPT[line:]),
+            ("start end", SHOWN_TRANSCRIPT[line + 1:]),
+            ("end start", [*SHOWN_TRANSCRIPT[:line], ""]),
+            ("end end", [*SHOWN_TRANSCRIPT[:line + 1], ""]),
+        ]
+        for ends, lines in cases:
+            with self.subTest(ends=ends):
+                self.assertEqual(self.read("doc", f"move 3 {line}", "keep", "doc", f"endto {ends}"),
+                                 "\r\n".join(lines))
+        # Moving one end past the other takes the other along: here both to the line's start.
+        self.assertEqual(self.read("doc", f"move 3 {line}", "keep", "doc", f"move 3 {line + 2}",
+                                   "endto end start"), "")
+        self.assertEqual(self.read("doc", f"move 3 {line}", "keep", "doc", f"move 3 {line + 2}",
+                                   "endto end start", "end end 3 1"), SHOWN_TRANSCRIPT[line] + "\r\n")
+
+    def text_events(self, what, ok):
+        """Polls the events counted until ok(them)."""
+        return self.wait_value(lambda: self.walk("events count")[0], ok, what)
 
     def test_events_on_append_coalesced_and_on_selection(self):
         feed = queue.Queue()
         self.look_up(mode="fed", feed=feed)
         self.app.click("OutputWindow")
+        self.settled(lambda: self.app.focus()["hwnd"], self.app.pane())  # its caret event is past
         self.walk("events on")
         started = time.monotonic()
         feed.put([f"streamed {n}" for n in range(150)])  # a line every 10 ms
-        self.wait_value(self.app.pane_line_count, lambda n: n >= len(HEADER) + 150, "150 lines")
-        time.sleep(0.5)  # the last append's event is put off, not lost
-        counts = self.walk("events count")[0]["counts"]
+        lines = self.wait_value(self.app.pane_line_count, lambda n: n >= len(HEADER) + 150,
+                                "150 lines")
+        # The last append's event is put off, not lost.
+        seen = self.text_events("the event for the last line", lambda e: lines in e["textAt"])
         elapsed = time.monotonic() - started
-        appended = counts.get(str(TEXT_CHANGED), 0)
-        self.assertTrue(1 <= appended <= elapsed / 0.25 + 1, (appended, elapsed))
+        told = seen["textAt"]
+        self.assertEqual(seen["counts"].get(str(TEXT_CHANGED)), len(told))
+        self.assertEqual(told, sorted(set(told)), "an event with no new line before it")
+        self.assertLessEqual(len(told), elapsed / COALESCED_S + 1, (told, elapsed))
         # A later line is told too: the coalescing put off the event, no more.
         self.walk("events on")
         feed.put(["one more"])
         self.wait_value(self.app.pane_line_count, lambda n: n == len(HEADER) + 151, "one more line")
-        time.sleep(0.5)
-        self.assertEqual(self.walk("events count")[0]["counts"], {str(TEXT_CHANGED): 1})
+        seen = self.text_events("an event for one more line", lambda e: e["textAt"])
+        self.assertEqual(seen, {"counts": {str(TEXT_CHANGED): 1}, "textAt": [len(HEADER) + 151]})
+        # And no more after it. Waiting here can only find events too many; on a
+        # busy machine it may see fewer ticks of the pane's timer, never more.
+        time.sleep(2 * COALESCED_S)
+        self.assertEqual(self.walk("events count")[0], seen, "events with no new line")
         feed.put(None)
         self.app.wait_pane_ends()
+        lines = self.app.pane_line_count()
+        self.text_events("the event for the reply's end", lambda e: lines in e["textAt"])
         self.walk("events on")
         self.keys("ctrl+Home", "shift+Right", "shift+Right", "Down", "Down")
+        self.wait_caret(2, 2)
         counts = self.walk("events count", "events off")[0]["counts"]
-        self.assertEqual(counts.get(str(SELECTION_CHANGED)), 5, counts)  # one a key
-        self.assertNotIn(str(TEXT_CHANGED), counts)
+        self.assertEqual(counts, {str(SELECTION_CHANGED): 5})  # one a key, and no text change
 
 
 class MillionLines(TextPatternCase):
-    def test_a_line_sized_range_is_read_quickly_on_a_million_lines(self):
-        count = 1_000_000
-        self.serve(Server(mode="million", count=count, lifetime=300))
+    RUNS = 5  # each call's least time of these, so a preempted run does not count
+
+    def line_calls(self, count):
+        """Each step's least time, in ms, on a pane of `count` lines, the caret on its last but one."""
+        server = self.serve(Server(mode="million", count=count, lifetime=300))
         self.app.lookup("smith", wait_end=False)
         self.wait_value(lambda: (self.app.pane_line_count(), self.app.pane_last_line()),
-                        lambda v: v == (len(HEADER) + count + 2, END), "a million lines", timeout=240)
+                        lambda v: v == (len(HEADER) + count + 2, END), f"{count} lines", timeout=240)
+        server.stop()
         self.app.click("OutputWindow")
-        self.keys("ctrl+End", "Up", "Up", "Up", "Home")  # "line 999998"
-        out = self.walk("sel", "expand 3", "text 1000", "doc", "text 200", "sel", "expand 2",
-                        "move 3 -500000", "text -1", timed=True)
-        _, expand, line, _, head, _, _, walk, text = out
-        self.assertEqual(line["text"], f"line {count - 2}\r\n")
-        self.assertEqual(head["text"][:14], "Looking up hos")
-        self.assertEqual(text["text"], f"line {count - 500002}\r\n")
-        # A hang bound, not a speed test: the issue asks 50 ms; under load much more may pass.
-        times = {"expand": expand["ms"], "line text": line["ms"], "head": head["ms"],
-                 "walk 500000 lines": walk["ms"]}
-        print("\nText pattern on a million lines, ms:", times)
+        self.keys("ctrl+End", "Up", "Up", "Up", "Home")
+        self.settled(lambda: self.read("sel", "end end 3 1"), f"line {count - 2}\r\n")
+        best = {}
+        for _ in range(self.RUNS):
+            out = self.walk("sel", "expand 3", "text 1000", "doc", "text 200", "sel", "expand 2",
+                            f"move 3 -{count // 2}", "text -1", timed=True)
+            _, expand, line, _, head, _, _, walk, text = out
+            self.assertEqual(line["text"], f"line {count - 2}\r\n")
+            self.assertEqual(head["text"][:14], "Looking up hos")
+            self.assertEqual(text["text"], f"line {count - count // 2 - 2}\r\n")
+            for what, step in (("expand", expand), ("line text", line), ("head", head),
+                               ("walk half the lines", walk)):
+                best[what] = min(best.get(what, step["ms"]), step["ms"])
+        return best
+
+    def test_a_line_sized_range_costs_the_same_on_a_million_lines(self):
+        small = self.line_calls(1000)
+        self.restart()
+        big = self.line_calls(1_000_000)
+        print("\nText pattern, least of", self.RUNS, "runs, ms: 1,000 lines", small,
+              "1,000,000 lines", big)
+        # What a call costs may not grow with the lines it does not cover (walking
+        # half of them does). A call that looked at every line would cost a
+        # thousand times more.
         for what in ("expand", "line text", "head"):
-            self.assertLess(times[what], 500, what)
+            self.assertLess(big[what], 20 * max(small[what], 0.001), what)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 the pane menu's Find...), its direction and options, F3 and Shift+F3 with the
 dialog closed, a match far to the right, a match on a UTF-8 line, text in any
 script typed into the dialog, no match, and a search while a reply streams in."""
+import queue
 import unittest
 
 from harness import END, E2ETestCase, wait_for
@@ -105,11 +106,11 @@ class Find(FindCase):
         self.assertTrue(self.find_dialog())
 
     def test_f3_and_shift_f3_search_again_with_the_dialog_closed(self):
-        # Opened from the pane's menu this time: its last item.
+        # Opened from the pane's menu this time: the item above the last separator.
         self.app.click("OutputWindow")
         self.app.key("shift+F10")
         wait_for(lambda: self.app.popup_menu()["hwnd"], 5, "the popup menu")
-        self.app.key("Up", "Return")
+        self.app.key("Up", "Up", "Return")
         wait_for(self.find_dialog, 10, "the Find dialog")
         self.app.type("example")
         self.assertEqual(self.next_match(self.found()), (4, 13, "EXAMPLE"))
@@ -256,9 +257,12 @@ class FindAnyScript(FindCase):
 class FindWhileStreaming(E2ETestCase):
     def test_a_search_while_a_reply_streams_selects_and_the_reply_goes_on(self):
         lines = [f"row {n:03d}" + (" needle" if n == 3 else "") for n in range(150)]
-        self.serve(Server(mode="drip", lines=lines, interval=0.03))
+        feed = queue.Queue()
+        self.serve(Server(mode="fed", feed=feed))
         self.app.lookup("smith", wait_end=False)
-        wait_for(lambda: self.app.pane_line_count() > 20, 15, "part of the reply")
+        # The rest of the reply is held back until the match has been found.
+        feed.put(lines[:20])
+        wait_for(lambda: self.app.pane_last_line() == lines[19], 15, "part of the reply")
         self.app.click("OutputWindow")
         self.app.key("ctrl+f")
         wait_for(lambda: [b for b in self.app.message_boxes() if b["caption"] == "Find"], 10,
@@ -267,14 +271,14 @@ class FindWhileStreaming(E2ETestCase):
         self.app.key("Return")
         start, end = wait_for(lambda: (lambda s: s if s[0] != s[1] else None)(self.app.selection()),
                               10, "the match")
-        self.assertLess(self.app.pane_line_count(), 150, "the reply had already ended")
         self.assertEqual(self.app.pane_text()[start:end], "needle")
-        lines_now = self.app.wait_pane_ends(timeout=30)
-        self.assertEqual(lines_now[-1], END)
+        self.assertFalse(self.app.combo()["enabled"], "the lookup is still running")
+        feed.put(lines[20:])
+        feed.put(None)
+        self.assertEqual(self.app.wait_pane_ends(timeout=30)[-3], lines[-1])
         # Lines arriving behind the match neither move it nor scroll it away.
         self.assertEqual(self.app.selection(), (start, end))
         self.assertLessEqual(self.app.first_visible(), 7)
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -9,13 +9,13 @@ import time
 import unittest
 
 from harness import END, E2ETestCase, WaitTimeout, wait_for, xdotool
-from whoisd import MODES, Server, crlf_lines
+from whoisd import Server
 
 WIDE = "wide " * 80  # several times the pane's width
 REPLY = [f"row {n:03d} " + (WIDE if n % 50 == 7 else "plain") for n in range(200)]
 HEADER = ["Looking up host information.", "Connecting to 127.0.0.1...", "Looking up: smith", " "]
 TRANSCRIPT = [*HEADER, *REPLY, " ", END]
-MENU = ["Clear", "Print", "Save As...", "", "Find..."]
+MENU = ["Clear", "Print", "Save As...", "", "Find...", "", "Follow Referrals"]
 
 
 def joined(lines):
@@ -286,25 +286,6 @@ class PopupMenu(PaneTestCase):
                 self.app.key("Escape")
                 wait_for(lambda: not self.app.popup_menu()["hwnd"], 5, "the menu to close")
                 self.assertEqual(self.app.pane_lines(), TRANSCRIPT)
-
-
-def mode_fed(s):
-    """Sends the batches of lines the test puts on opts["feed"], a line every 10 ms,
-    until a None: the test decides when the reply goes on, not the clock."""
-    feed = s.server.opts["feed"]
-    while not s.server.stopping.is_set():
-        try:
-            batch = feed.get(timeout=0.1)
-        except queue.Empty:
-            continue
-        if batch is None:
-            return
-        for line in batch:
-            s.send(crlf_lines([line]))
-            time.sleep(0.01)
-
-
-MODES.setdefault("fed", mode_fed)
 
 
 class Streaming(PaneTestCase):

@@ -1,6 +1,7 @@
 """Esc ends a lookup that does not end by itself: against a server that never
 closes, one that drips a byte at a time, and an address that never answers.
 Esc at any other time does nothing."""
+import queue
 import subprocess
 import time
 import unittest
@@ -16,6 +17,13 @@ CONNECTING = "Connecting to 127.0.0.1..."
 # namespace drops: connecting to it never ends by itself.
 SILENT_ADDRESS = "127.0.0.9"
 NFT_TABLE = "morvane_stop"
+
+
+def unread_at_client(port):
+    """Bytes waiting in the receive queue of each connection to the server's port."""
+    out = subprocess.run(["ss", "-tnH", "state", "established", f"( dport = :{port} )"],
+                         check=True, capture_output=True, text=True, timeout=30).stdout
+    return [int(line.split()[0]) for line in out.splitlines()]
 
 
 class StopCase(E2ETestCase):
@@ -78,26 +86,29 @@ class StopNeverEnding(StopCase):
                 self.assertEqual(self.app.combo()["items"], ["first", "stuck"])
 
     def test_line_arriving_a_byte_at_a_time_is_shown_as_far_as_it_came(self):
-        second = "second line, still on its way to the client"
-        server = self.serve(Server(mode="dripbytes", interval=0.05,
-                                   lines=["first line", second, "third line"]))
-        first_bytes = len("first line\r\n")
+        second = b"second line, still on its way to the client"
+        feed = queue.Queue()
+        server = self.serve(Server(mode="fed", feed=feed))
         self.app.lookup("drip", wait_end=False)
+        feed.put(["first line"])
         self.app.wait_pane_ends("first line")
-        wait_for(lambda: len(server.sessions[0].sent) >= first_bytes + 8, 15,
-                 "part of the second line")
+        # Eight bytes of the next line, a segment each; the rest is held back
+        # until the lookup has stopped.
+        for byte in second[:8]:
+            feed.put(bytes([byte]))
+        # Sent, and read by the program: the pane shows a line's start only once
+        # it is stopped or ended.
+        wait_for(lambda: len(server.sessions[0].sent) == len(b"first line\r\n") + 8
+                 and unread_at_client(server.port) == [0], 15, "part of the second line read")
         self.app.key("Escape")
         self.wait_stopped()
-        # The server's next sends fail once the program has gone.
+        feed.put(second[8:] + b"\r\nthird line\r\n")
+        feed.put(None)
         server.received(1, timeout=15)
         self.app.wait_idle()
         lines = self.app.pane_lines()
-        self.assertEqual(lines[-5:-3], [" ", "first line"])
-        self.assertEqual(lines[-2:], [" ", STOPPED], "nothing may come after the stop")
-        shown = lines[-3]
-        self.assertGreaterEqual(len(shown), 1, "the part already received is lost")
-        self.assertTrue(second.startswith(shown), repr(shown))
-        self.assertLess(len(shown), len(second), "Esc came after the line was complete")
+        self.assertEqual(lines[-5:], [" ", "first line", second[:8].decode(), " ", STOPPED],
+                         "the part received is shown, and nothing after the stop")
 
 
 class StopConnecting(StopCase):

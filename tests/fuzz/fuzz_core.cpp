@@ -6,6 +6,7 @@
 #include "core/page_layout.h"
 #include "core/pane_layout.h"
 #include "core/pane_text.h"
+#include "core/referral.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "test_support.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,8 +247,85 @@ void fuzzPane(FuzzedDataProvider& in) {
           "visible slice");
 }
 
-// Find over lines of any bytes: a match lies on one line, on character
-// boundaries, in the direction asked, and shows as the text searched for.
+// A line as Find sees it, worked out here without the pane's helpers: its
+// UTF-16 units, and for each unit the bytes of the character it belongs to.
+struct ShownLine {
+    std::u16string units;
+    std::vector<std::size_t> charBegin, charEnd;
+};
+
+ShownLine shownLine(std::string_view bytes, const core::find::CodePage& page) {
+    ShownLine out;
+    const auto push = [&](char16_t unit, std::size_t begin, std::size_t end) {
+        out.units.push_back(unit);
+        out.charBegin.push_back(begin);
+        out.charEnd.push_back(end);
+    };
+    if (!core::showsAsUtf8(bytes)) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            push(page[static_cast<unsigned char>(bytes[i])], i, i + 1);
+        return out;
+    }
+    for (std::size_t i = 0; i < bytes.size();) { // valid UTF-8, as showsAsUtf8 said
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        if (c >= 0x10000) {
+            push(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), i, i + n);
+            push(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)), i, i + n);
+        } else {
+            push(static_cast<char16_t>(c), i, i + n);
+        }
+        i += n;
+    }
+    return out;
+}
+
+// Every match on every line, one after another: down the first at or after
+// the start, up the last that ends at or before it. A start inside a
+// character counts as after it.
+std::optional<core::find::Match> naiveFind(const core::LineStore& lines, std::size_t count,
+                                           core::pane::Pos from, std::u16string needle,
+                                           const core::find::Options& options,
+                                           const core::find::CodePage& page,
+                                           const core::find::UpperTable& upper) {
+    count = std::min(count, lines.count());
+    if (needle.empty() || count == 0) return std::nullopt;
+    if (from.line >= count) from = {count - 1, lines.line(count - 1).size()};
+    if (!options.matchCase)
+        for (char16_t& c : needle)
+            c = upper[c];
+    const std::size_t n = needle.size();
+    std::optional<core::find::Match> found;
+    for (std::size_t i = 0; i < count; ++i) {
+        ShownLine line = shownLine(lines.line(i), page);
+        if (!options.matchCase)
+            for (char16_t& c : line.units)
+                c = upper[c];
+        std::size_t fromUnit = 0; // units of the characters before the start
+        while (fromUnit < line.units.size() && line.charBegin[fromUnit] < from.column)
+            ++fromUnit;
+        const auto word = [&](std::size_t at) {
+            return at < line.units.size() && core::find::isWordUnit(line.units[at]);
+        };
+        for (std::size_t at = 0; at + n <= line.units.size(); ++at) {
+            if (line.units.compare(at, n, needle) != 0) continue;
+            if (options.wholeWord && ((at > 0 && word(at - 1)) || word(at + n))) continue;
+            const bool ahead = i > from.line || (i == from.line && at >= fromUnit);
+            const bool behind = i < from.line || (i == from.line && at + n <= fromUnit);
+            const core::find::Match m{{i, line.charBegin[at]}, {i, line.charEnd[at + n - 1]}};
+            if (options.down && ahead) return m;
+            if (!options.down && behind) found = m; // the last one so far
+        }
+    }
+    return found;
+}
+
+// Find over lines of any bytes against the naive search above: the same match,
+// or none, in both directions, with and without case and whole words, on the
+// byte-by-byte path and the UTF-8 one.
 void fuzzFind(FuzzedDataProvider& in) {
     static const core::find::UpperTable upper = core::find::simpleUpperTable();
     static const core::find::CodePage page = core::find::latin1CodePage();
@@ -273,53 +352,46 @@ void fuzzFind(FuzzedDataProvider& in) {
         at = end + 1;
     }
     if (piece) {
-        const std::string_view source = lines.line(pieceLine % lines.count());
-        std::u16string shown = core::showsAsUtf8(source)
-                                   ? core::utf8ToUtf16(source)
-                                   : std::u16string(source.begin(), source.end());
-        if (!core::showsAsUtf8(source))
-            for (std::size_t i = 0; i < source.size(); ++i)
-                shown[i] = page[static_cast<unsigned char>(source[i])];
-        if (shown.empty()) return;
-        needle = shown.substr(pieceAt % shown.size(), needle.size());
+        const std::u16string shown = shownLine(lines.line(pieceLine % lines.count()), page).units;
+        if (!shown.empty()) needle = shown.substr(pieceAt % shown.size(), needle.size());
     }
     const std::size_t count = lines.count() - (input.size() % 3 == 0 && lines.count() > 1);
     const auto match = core::find::findText(lines, count, from, needle, options, page, upper);
-    if (!match) return;
-    check(match->begin.line == match->end.line && match->begin.line < count, "match on one line");
-    const std::string_view line = lines.line(match->begin.line);
-    check(match->begin.column < match->end.column && match->end.column <= line.size(),
-          "match inside its line");
-    const bool utf8 = core::showsAsUtf8(line);
-    if (utf8)
-        check(core::utf8CharStart(line, match->begin.column) == match->begin.column &&
-                  core::utf8CharStart(line, match->end.column) == match->end.column,
-              "match on character boundaries");
-    const core::pane::Pos start =
-        from.line < count ? from : core::pane::Pos{count - 1, lines.line(count - 1).size()};
-    check(options.down
-              ? match->begin >= core::pane::Pos{start.line, std::min(start.column, line.size())} ||
-                    match->begin.line > start.line
-              : match->begin.line <= start.line,
-          "match in the direction asked");
-    if (std::any_of(needle.begin(), needle.end(),
-                    [](char16_t c) { return c >= 0xD800 && c < 0xE000; }))
-        return; // a lone surrogate selects its whole character
-    const std::string_view bytes =
-        line.substr(match->begin.column, match->end.column - match->begin.column);
-    std::u16string shown =
-        utf8 ? core::utf8ToUtf16(bytes) : std::u16string(bytes.begin(), bytes.end());
-    if (!utf8)
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            shown[i] = page[static_cast<unsigned char>(bytes[i])];
-    std::u16string wanted = needle;
-    if (!options.matchCase) {
-        for (char16_t& c : shown)
-            c = upper[c];
-        for (char16_t& c : wanted)
-            c = upper[c];
+    const auto naive = naiveFind(lines, count, from, needle, options, page, upper);
+    check(match.has_value() == naive.has_value(),
+          match ? "a match where there is none" : "no match where there is one");
+    if (match) check(match->begin == naive->begin && match->end == naive->end, "another match");
+}
+
+// Referrals in any bytes: an answer is always a server the window can ask, it
+// reads back as itself, and lines that hold no ':' (the bulk of a long reply)
+// change nothing.
+void fuzzReferral(FuzzedDataProvider& in) {
+    const auto every = in.ConsumeIntegralInRange<std::size_t>(1, 8);
+    const std::string reply = in.ConsumeRemainingBytesAsString();
+    const auto found = core::findReferral(reply);
+    if (found) {
+        check(!found->host.empty() && found->host.find('.') != std::string::npos, "host shape");
+        for (char c : found->host)
+            check((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.',
+                  "host character");
+        check(found->port >= 1 && found->port <= 65535, "port range");
+        check(reply.find(found->host) != std::string::npos, "host not from the reply");
+        check(core::parseReferralValue(core::serverText(*found)) == found,
+              "server text round trip");
+        check(core::parseReferralValue("whois://" + core::serverText(*found) + "/x") == found,
+              "whois URL round trip");
     }
-    check(shown == wanted, "match shows as the text searched for");
+    core::ReferralScan padded;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at <= reply.size();) {
+        const std::size_t end = std::min(reply.find('\n', at), reply.size());
+        if (count++ % every == 0) padded.addLine("filler line without a colon\r");
+        padded.addLine(std::string_view(reply).substr(at, end - at));
+        at = end + 1;
+    }
+    check(padded.referral() == found, "colon-free lines changed the answer");
 }
 
 } // namespace
@@ -327,13 +399,17 @@ void fuzzFind(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     const auto pick = in.ConsumeIntegral<std::uint8_t>();
-    // The top values go to the pane and to find, so the older inputs keep their meaning.
+    // The top values go to the pane, find and referrals, so the older inputs keep their meaning.
     if (pick >= 0xF0) {
         fuzzPane(in);
         return 0;
     }
     if (pick >= 0xE8) {
         fuzzFind(in);
+        return 0;
+    }
+    if (pick >= 0xE0) {
+        fuzzReferral(in);
         return 0;
     }
     switch (pick % 4) {

@@ -320,6 +320,99 @@ TEST_F(MemoViewTest, NulIsDrawnAsThePlaceholderAndTheLineGoesOn) {
     EXPECT_FALSE(row(0) == row(2)) << "the text after the NUL is missing";
 }
 
+// Where the caret stands after Home and each Right, then after End: the
+// character boundaries the layout gives, in client pixels.
+struct CaretStops {
+    std::vector<int> boundaries;
+    int end = 0;
+};
+
+CaretStops caretStops(HWND memo, int row, std::size_t characters) {
+    SetFocus(memo);
+    press(memo, VK_HOME, {VK_CONTROL});
+    for (int i = 0; i < row; ++i)
+        press(memo, VK_DOWN);
+    press(memo, VK_HOME);
+    CaretStops stops;
+    POINT p{};
+    for (std::size_t k = 0; k <= characters; ++k) {
+        if (k) press(memo, VK_RIGHT);
+        GetCaretPos(&p);
+        stops.boundaries.push_back(p.x);
+    }
+    press(memo, VK_END);
+    GetCaretPos(&p);
+    stops.end = p.x;
+    return stops;
+}
+
+// Drawn text is checked in pixels: the caret, the hit tests and the UI
+// Automation rectangles all come from the layout, so only the picture shows
+// characters drawn as boxes, or drawn from their bytes.
+TEST_F(MemoViewTest, AUtf8LineIsDrawnAsItsCharactersWhereTheCaretStands) {
+    const std::string cjk = "\xE6\x9D\xB1\xE4\xBA\xAC\xE9\x83\xBD\xE5\x8D\x83\xE4\xBB\xA3"
+                            "\xE7\x94\xB0\xE5\x8C\xBA"; // seven ideographs, none alike
+    const struct {
+        const char* name;
+        std::string line;
+    } lines[] = {
+        {"CJK", cjk},
+        {"Latin and Cyrillic UTF-8", "Stra\xC3\x9F"
+                                     "e \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},
+        {"CJK after ASCII", "na\xC3\xAFve " + cjk.substr(0, 6)},
+        {"Latin-1, byte for byte", "caf\xE9 M\xFCnchen"},
+    };
+    for (const auto& l : lines)
+        win.view().Append(l.line);
+    std::vector<CaretStops> stops;
+    for (int row = 0; row < static_cast<int>(std::size(lines)); ++row)
+        stops.push_back(caretStops(memo(), row, row == 0 ? 7 : 0));
+    SetFocus(win.frame()); // no caret in the picture
+    pump();
+    RECT client;
+    GetClientRect(memo(), &client);
+    const std::vector<DWORD> pixels = snapshot(memo());
+    const int width = client.right, h = lineHeight();
+    const DWORD background = pixels[static_cast<std::size_t>(width) - 1];
+    const auto at = [&](int x, int y) {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    };
+    // Columns [from, to) of a row as one picture, and whether any of it is ink.
+    const auto cell = [&](int row, int from, int to) {
+        std::vector<DWORD> out;
+        for (int y = row * h; y < (row + 1) * h; ++y)
+            for (int x = from; x < to; ++x)
+                out.push_back(at(x, y));
+        return out;
+    };
+    const auto inked = [&](const std::vector<DWORD>& c) {
+        return std::any_of(c.begin(), c.end(), [&](DWORD p) { return p != background; });
+    };
+
+    const std::vector<int>& edges = stops[0].boundaries;
+    ASSERT_EQ(edges.size(), 8u);
+    std::vector<std::vector<DWORD>> cells;
+    for (std::size_t k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_LT(edges[k], edges[k + 1]);
+        cells.push_back(cell(0, edges[k], edges[k + 1]));
+        EXPECT_TRUE(inked(cells.back())) << "character " << k << " drew nothing";
+        for (std::size_t j = 0; j < k; ++j)
+            EXPECT_FALSE(cells[j] == cells[k])
+                << "characters " << j << " and " << k << " look alike: boxes?";
+    }
+    for (int row = 0; row < static_cast<int>(std::size(lines)); ++row) {
+        SCOPED_TRACE(lines[row].name);
+        int inkEnd = 0; // one past the rightmost inked column
+        for (int x = 0; x < width; ++x)
+            if (inked(cell(row, x, x + 1))) inkEnd = x + 1;
+        // A glyph's ink stops at its advance or a pixel or two before it.
+        EXPECT_LE(inkEnd, stops[row].end);
+        EXPECT_GE(inkEnd, stops[row].end - 3);
+    }
+}
+
 TEST_F(MemoViewTest, FollowsTheEndUntilTheUserScrollsAway) {
     appendNumbered(1000);
     const int page = rows();

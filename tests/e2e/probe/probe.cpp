@@ -6,6 +6,8 @@
 //   find <class|-> <caption|->   top-level window -> {"hwnd":N}
 //   tree <hwnd>                  the window and all descendants
 //   text <hwnd>                  WM_GETTEXT of one window
+//   wtext <hwnd>                 WM_GETTEXT of one window in UTF-16 (the JSON's code points)
+//   acp                          the ANSI code page this process (and the program) runs with
 //   head <hwnd> <n>              the first n bytes of WM_GETTEXT
 //   textlen <hwnd>               WM_GETTEXTLENGTH of one window
 //   lines <hwnd>                 EM_GETLINECOUNT of a text control
@@ -16,7 +18,6 @@
 //   pid <hwnd>                   owning process id
 //   gui <pid>                    handle count, GDI/USER objects, memory
 //   msgbox                       visible top-level dialogs (#32770); texts in ANSI and wide
-//   wtext <hwnd>                 WM_GETTEXT of one window, wide
 //   wsettext <hwnd> <utf-8>      WM_SETTEXT of one window, wide (text no key of X can type)
 //   wchars <hwnd> <utf-8>        posts WM_CHAR (wide) for each UTF-16 unit, as typing would
 //   ping <hwnd>                  SendMessageTimeout round trip in ms
@@ -73,34 +74,6 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
-// UTF-16 as a JSON string: every unit past ASCII escaped, so a pair above the
-// BMP reads back as one character.
-std::string jsonWide(const std::wstring& w) {
-    std::string text = "\"";
-    for (wchar_t c : w) {
-        if (c == L'"' || c == L'\\') {
-            text += '\\';
-            text += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-            text += buf;
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    return text + "\"";
-}
-
-// Sent, so an edit box of another process answers with its contents.
-std::wstring windowTextW(HWND h) {
-    wchar_t buf[4096] = {};
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(h, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG,
-                        kTimeoutMs, &got);
-    return buf;
-}
-
 HWND toHwnd(const std::string& s) {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoul(s.c_str(), nullptr, 0)));
 }
@@ -128,6 +101,20 @@ std::string windowText(HWND h) {
         return {};
     buf.resize(got < buf.size() ? got : buf.size() - 1);
     return buf;
+}
+
+// As the window has it in UTF-16, for text the ANSI code page cannot hold.
+std::string wideWindowText(HWND h) {
+    DWORD_PTR len = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &len) ||
+        len > 65536)
+        return "null";
+    std::wstring buf(len + 1, L'\0');
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                             SMTO_ABORTIFHUNG, kTimeoutMs, &got))
+        return "null";
+    return probemsaa::jsonWide(buf.c_str(), static_cast<UINT>(got < buf.size() ? got : len));
 }
 
 LRESULT sendTimeout(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -313,7 +300,7 @@ std::string dialogJson(HWND h) {
             icon = num(c);
         } else if (cls == "Static") {
             texts += (firstText ? "" : ",") + jsonString(windowText(c));
-            wtexts += (firstText ? "" : ",") + jsonWide(windowTextW(c));
+            wtexts += (firstText ? "" : ",") + wideWindowText(c);
             firstText = false;
         } else if (cls == "Button") {
             buttons += (firstButton ? "" : ",") + std::string("{\"text\":") +
@@ -381,13 +368,28 @@ std::string cmdClipboard() {
     return "{\"text\":" + text + "}";
 }
 
-// CF_UNICODETEXT as a JSON string (jsonWide).
+// CF_UNICODETEXT as a JSON string: every unit past ASCII escaped, so a pair
+// above the BMP reads back as one character.
 std::string cmdUnicodeClipboard() {
     if (!OpenClipboard(nullptr)) return "{\"error\":\"cannot open the clipboard\"}";
     std::string text = "null";
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
         if (const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(h))) {
-            text = jsonWide(std::wstring(p, wcsnlen(p, GlobalSize(h) / sizeof(wchar_t))));
+            const std::wstring w(p, wcsnlen(p, GlobalSize(h) / sizeof(wchar_t)));
+            text = "\"";
+            for (wchar_t c : w) {
+                if (c == L'"' || c == L'\\') {
+                    text += '\\';
+                    text += static_cast<char>(c);
+                } else if (c < 0x20 || c >= 0x7f) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+                    text += buf;
+                } else {
+                    text += static_cast<char>(c);
+                }
+            }
+            text += "\"";
             GlobalUnlock(h);
         }
     }
@@ -526,7 +528,8 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "find") return cmdFind(arg(1), arg(2));
     if (cmd == "tree") return cmdTree(toHwnd(arg(1)));
     if (cmd == "text") return "{\"text\":" + jsonString(windowText(toHwnd(arg(1)))) + "}";
-    if (cmd == "wtext") return "{\"text\":" + jsonWide(windowTextW(toHwnd(arg(1)))) + "}";
+    if (cmd == "wtext") return "{\"text\":" + wideWindowText(toHwnd(arg(1))) + "}";
+    if (cmd == "acp") return "{\"acp\":" + std::to_string(GetACP()) + "}";
     if (cmd == "wsettext" || cmd == "wchars") {
         const std::string& utf8 = arg(2);
         std::wstring wide(utf8.size() + 1, L'\0');

@@ -57,6 +57,12 @@ void answerMenu(probehook::Shared& shared) {
         if (i) *out++ = ',';
         appendJsonString(out, end, caption);
     }
+    out += std::snprintf(out, end - out, "],\"checked\":[");
+    for (int i = 0; i < count && out < end; ++i)
+        out += std::snprintf(out, end - out, "%s%s", i ? "," : "",
+                             GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED
+                                 ? "true"
+                                 : "false");
     std::snprintf(out, shared.reply + sizeof shared.reply - out, "]}");
 }
 

@@ -60,8 +60,12 @@ LRESULT WINAPI catchProvider(HWND, WPARAM, LPARAM, IRawElementProviderSimple* pr
 }
 
 std::map<int, int> eventCounts;
+HWND eventPane = nullptr;
+std::vector<LRESULT> textChangedAt; // the pane's line count at each text-changed event
 HRESULT WINAPI countEvent(IRawElementProviderSimple*, EVENTID id) {
     ++eventCounts[id];
+    if (id == textChangedEventId)
+        textChangedAt.push_back(SendMessageA(eventPane, EM_GETLINECOUNT, 0, 0));
     return S_OK;
 }
 std::unique_ptr<Redirect> eventRedirect;
@@ -138,7 +142,7 @@ class Walk {
         const double start = now();
         std::string answer = call(what, in);
         char ms[48];
-        std::snprintf(ms, sizeof ms, "\"ms\":%.3f,", now() - start);
+        std::snprintf(ms, sizeof ms, "\"ms\":%.4f,", now() - start);
         return "{" + std::string(ms) + answer.substr(1);
     }
 
@@ -168,6 +172,8 @@ class Walk {
         in >> what;
         if (what == "on") {
             eventCounts.clear();
+            textChangedAt.clear();
+            eventPane = pane_;
             if (void* target = uiaFunction("UiaRaiseAutomationEvent"); target && !eventRedirect)
                 eventRedirect =
                     std::make_unique<Redirect>(target, reinterpret_cast<void*>(&countEvent));
@@ -178,13 +184,24 @@ class Walk {
         for (const auto& [id, n] : eventCounts)
             out +=
                 (out.back() == '{' ? "\"" : ",\"") + std::to_string(id) + "\":" + std::to_string(n);
-        return out + "}}";
+        out += "},\"textAt\":[";
+        for (std::size_t i = 0; i < textChangedAt.size(); ++i)
+            out += (i ? "," : "") + std::to_string(textChangedAt[i]);
+        return out + "]}";
     }
 
     std::string call(const std::string& what, std::istringstream& in) {
         if (what == "doc") {
             ITextRangeProvider* range = nullptr;
             const HRESULT h = text_->get_DocumentRange(&range);
+            set(current_, range);
+            return "{\"hr\":" + hr(h) + "}";
+        }
+        if (what == "point") {
+            UiaPoint at{};
+            in >> at.x >> at.y;
+            ITextRangeProvider* range = nullptr;
+            const HRESULT h = text_->RangeFromPoint(at, &range);
             set(current_, range);
             return "{\"hr\":" + hr(h) + "}";
         }
@@ -243,6 +260,18 @@ class Walk {
                 SafeArrayDestroy(array);
             }
             return out + "]}";
+        }
+        if (what == "endto") {
+            // endto start|end start|end: one end of this range to one of the kept range's.
+            if (!kept_) return "{\"error\":\"nothing kept\"}";
+            std::string mine, theirs;
+            in >> mine >> theirs;
+            const auto endpoint = [](const std::string& which) {
+                return which == "start" ? TextPatternRangeEndpoint_Start
+                                        : TextPatternRangeEndpoint_End;
+            };
+            return "{\"hr\":" +
+                   hr(current_->MoveEndpointByRange(endpoint(mine), kept_, endpoint(theirs))) + "}";
         }
         if (what == "keep") {
             ITextRangeProvider* copy = nullptr;
