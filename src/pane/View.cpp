@@ -310,4 +310,9 @@ void MemoView::SetFont(win::SharedFont font, COLORREF textColor) {
     impl_->setFont(std::move(font), textColor);
 }
 
+void MemoView::SetFontColor(COLORREF textColor) {
+    impl_->textColour = textColor;
+    if (HWND hwnd = impl_->window()) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 } // namespace ui

@@ -507,7 +507,10 @@ class E2ETestCase(unittest.TestCase):
         return server.start()
 
     def _shot_prefix(self):
-        return self.id().split(".", 1)[-1] + "-"
+        # The two prefix kinds run the same test at once into one folder: each
+        # keeps (and clears) pictures of its own.
+        kind = os.environ.get("MORVANE_WINE_KIND")
+        return (f"{kind}." if kind else "") + self.id().split(".", 1)[-1] + "-"
 
     def shot(self, label, rect=None):
         """The screen, or the rectangle [left, top, width, height] of it."""

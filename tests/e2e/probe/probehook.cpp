@@ -1,6 +1,7 @@
 // Loaded into the program under test by the probe's WH_CALLWNDPROC hook, to read
 // what Wine answers only inside the owning process: a window's scroll bars and a
-// popup menu's items, and the output pane's UI Automation Text pattern. The probe writes a request
+// popup menu's items, and the output pane's UI Automation Text pattern; and to
+// change the system colours where Morvane sees it (syscolors.h). The probe writes a request
 // into a shared mapping and sends the hook's registered message to a window of the target thread;
 // the hook sees it before the window procedure and writes its answer into the same mapping.
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "probehook.h"
+#include "syscolors.h"
 #include "textpattern.h"
 
 namespace {
@@ -127,6 +129,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK probeCallWndProc(int code, WPA
             else if (shared->what == probehook::What::text)
                 std::snprintf(shared->reply, sizeof shared->reply, "%s",
                               probetext::run(shared->hwnd, shared->steps).c_str());
+            else if (shared->what == probehook::What::sysColors)
+                std::snprintf(shared->reply, sizeof shared->reply, "%s",
+                              probecolors::set(shared->hwnd, shared->steps).c_str());
             UnmapViewOfFile(shared);
         }
         if (mapping) CloseHandle(mapping);
