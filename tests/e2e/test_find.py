@@ -202,6 +202,8 @@ class FindAnyScript(FindCase):
             self.app.key("End", "shift+Home", "BackSpace")
             self.app.type(text)
             return
+        # Beyond Latin-1 into the box itself: after a Cannot find box the
+        # focus may rest on a button of the dialog.
         edit = self.box(dialog)
         self.assertTrue(self.probe.call("wsettext", edit["hwnd"], "")["ok"])
         self.assertTrue(self.probe.call("wchars", edit["hwnd"],
