@@ -12,13 +12,13 @@ void LineStore::append(std::string_view text) {
     const char* data = nullptr;
     if (text.size() > blockSize) {
         // A block of its own; the current block stays open for the following lines.
-        auto block = std::make_unique<char[]>(text.size());
+        std::unique_ptr<char[]> block(new char[text.size()]); // not zeroed: filled at once
         std::memcpy(block.get(), text.data(), text.size());
         data = block.get();
         blocks_.insert(blocks_.end() - (blocks_.empty() ? 0 : 1), std::move(block));
     } else if (!text.empty()) {
         if (text.size() > blockSize - blockUsed_) {
-            blocks_.push_back(std::make_unique<char[]>(blockSize));
+            blocks_.push_back(std::unique_ptr<char[]>(new char[blockSize])); // not zeroed
             blockUsed_ = 0;
         }
         char* at = blocks_.back().get() + blockUsed_;

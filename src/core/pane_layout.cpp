@@ -1,5 +1,9 @@
 #include "core/pane_layout.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "core/byte_scan.h"
 #include "core/utf8.h"
 
 namespace core::pane {
@@ -53,26 +57,33 @@ int WideWidths::measure(char32_t c) const {
 }
 
 long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
-    long long x = 0;
-    if (!utf8) {
-        for (unsigned char c : line)
-            x += m.advance(c, x);
-        return x;
-    }
-    // Every line of a UTF-8 reply is measured as it arrives: kept a tight loop.
-    const WideWidths* wide = m.wide.get();
+    // Every line is measured as it arrives: runs of bytes drawn from the byte
+    // table are summed with nothing else in the loop, in 32 bits for a run
+    // short enough that no advance can overflow it.
+    constexpr std::size_t runLimit = 4096;
     const char* p = line.data();
-    for (std::size_t i = 0, n = line.size(); i < n;) {
-        const auto b = static_cast<unsigned char>(p[i]);
-        if (b < 0x80) {
-            x += b == '\t' ? m.tabWidth - x % m.tabWidth : m.widths[b];
+    const std::size_t n = line.size();
+    const WideWidths* wide = m.wide.get();
+    long long x = 0;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t stop = std::min(n, i + runLimit);
+        if (utf8) stop = i + asciiRun(p + i, stop - i);
+        if (const char* tab = findByte(p + i, stop - i, '\t'))
+            stop = static_cast<std::size_t>(tab - p);
+        std::uint32_t run = 0;
+        for (; i < stop; ++i)
+            run += static_cast<std::uint32_t>(m.widths[static_cast<unsigned char>(p[i])]);
+        x += run;
+        if (i == n) break;
+        if (p[i] == '\t') {
+            x += m.tabWidth - x % m.tabWidth;
             ++i;
-            continue;
+        } else if (utf8 && static_cast<unsigned char>(p[i]) >= 0x80) {
+            std::size_t end;
+            const char32_t c = decodeValid(line, i, end);
+            x += wide ? wide->of(c) : m.averageWidth;
+            i = end;
         }
-        std::size_t end;
-        const char32_t c = decodeValid(line, i, end);
-        x += wide ? wide->of(c) : m.averageWidth;
-        i = end;
     }
     return x;
 }
