@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/byte_scan.h"
 #include "core/utf8.h"
@@ -70,9 +71,16 @@ long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
         if (utf8) stop = i + asciiRun(p + i, stop - i);
         if (const char* tab = findByte(p + i, stop - i, '\t'))
             stop = static_cast<std::size_t>(tab - p);
+        const int* w = m.widths.data();
         std::uint32_t run = 0;
+        // Four bytes a load; the sum does not care in which order they come.
+        for (std::uint32_t word; i + 4 <= stop; i += 4) {
+            std::memcpy(&word, p + i, 4);
+            run += static_cast<std::uint32_t>(w[word & 0xFF] + w[(word >> 8) & 0xFF] +
+                                              w[(word >> 16) & 0xFF] + w[word >> 24]);
+        }
         for (; i < stop; ++i)
-            run += static_cast<std::uint32_t>(m.widths[static_cast<unsigned char>(p[i])]);
+            run += static_cast<std::uint32_t>(w[static_cast<unsigned char>(p[i])]);
         x += run;
         if (i == n) break;
         if (p[i] == '\t') {
