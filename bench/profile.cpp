@@ -29,7 +29,7 @@ using bench::Json;
 using bench::msBetween;
 using bench::now;
 
-constexpr std::size_t chunk = 64 * 1024; // what the component reads at a time
+constexpr std::size_t chunk = 1024 * 1024; // what the component reads at a time
 constexpr UINT socketMessage = WM_APP + 1;
 
 std::string query;
@@ -58,7 +58,7 @@ void runLoop(const bool& done) {
 }
 
 // The socket as the component drives it, with nothing behind it: WSAAsyncSelect,
-// one recv of 64 KB per FD_READ, the rest at FD_CLOSE. keep: the bytes are kept.
+// one recv of 1 MB per FD_READ, the rest at FD_CLOSE. keep: the bytes are kept.
 double rawReceive(const net::WinsockApi& api, bool keep) {
     SOCKET s = api.socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to{};
@@ -214,10 +214,11 @@ int main(int argc, char** argv) {
         std::size_t n = 0;
         return timed([&] { splitReply([&](std::string_view, bool) { ++n; }); });
     });
+    // The pane judges UTF-8 as it measures a line; the store alone is told "not".
     stage("split and store alone (in memory)", runs, [&] {
         core::LineStore store;
         return timed([&] {
-            splitReply([&](std::string_view t, bool) { store.append(core::paneLine(t)); });
+            splitReply([&](std::string_view t, bool) { store.append(core::paneLine(t), false); });
         });
     });
     stage("split and append to a hidden pane (in memory)", runs, [&] {

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/utf8.h"
-
 namespace core {
 
 std::uint32_t LineStore::position() const {
@@ -19,9 +17,9 @@ void LineStore::push(std::uint32_t e) {
     ++count_;
 }
 
-void LineStore::append(std::string_view text) {
+void LineStore::append(std::string_view text, bool shownAsUtf8) {
     if (text.size() > maxLine) throw std::length_error("line too long");
-    const std::uint32_t utf8 = showsAsUtf8(text) ? utf8Bit : 0;
+    const std::uint32_t utf8 = shownAsUtf8 ? utf8Bit : 0;
     // Room for the entry first, so a failure leaves the store as it was.
     if ((count_ & (chunkSize - 1)) == 0 && chunks_.size() == count_ >> chunkBits)
         chunks_.push_back(std::unique_ptr<std::uint32_t[]>(new std::uint32_t[chunkSize]));

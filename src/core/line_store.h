@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/utf8.h"
+
 namespace core {
 
 class LineStore {
@@ -18,7 +20,10 @@ class LineStore {
 
     // Throws std::length_error for a line of 2 GiB or more, or when the lines
     // that share blocks pass 1 GiB (more than a 32-bit process could hold).
-    void append(std::string_view text);
+    void append(std::string_view text) { append(text, showsAsUtf8(text)); }
+    // utf8 as core::showsAsUtf8(text) gives it, from a caller that judged the
+    // line already (the pane does, measuring it in the same pass).
+    void append(std::string_view text, bool utf8);
     std::size_t count() const { return count_; }
     std::string_view line(std::size_t i) const;
     // Whether line i is shown decoded as UTF-8 (core::showsAsUtf8, judged once

@@ -45,8 +45,7 @@ Cell cellAt(const Metrics& m, std::string_view line, std::size_t at, long long x
 
 } // namespace
 
-int WideWidths::measure(char32_t c) const {
-    const std::size_t page = c >> 8;
+const int* WideWidths::measure(std::size_t page) const {
     if (page >= pages_.size()) pages_.resize(page + 1);
     auto& p = pages_[page];
     if (!p) {
@@ -54,24 +53,38 @@ int WideWidths::measure(char32_t c) const {
         p->fill(0);
         measure_(static_cast<char32_t>(page << 8), p->data());
     }
-    return (*p)[c & 0xFF];
+    return p->data();
 }
 
 long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
-    // Every line is measured as it arrives: runs of bytes drawn from the byte
-    // table are summed with nothing else in the loop, in 32 bits for a run
-    // short enough that no advance can overflow it.
-    constexpr std::size_t runLimit = 4096;
     const char* p = line.data();
     const std::size_t n = line.size();
-    const WideWidths* wide = m.wide.get();
     long long x = 0;
+    if (utf8) {
+        const WideWidths* wide = m.wide.get();
+        for (std::size_t i = 0; i < n;) {
+            const auto b = static_cast<unsigned char>(p[i]);
+            if (b < 0x80) {
+                x += b == '\t' ? m.tabWidth - x % m.tabWidth : m.widths[b];
+                ++i;
+                continue;
+            }
+            std::size_t end;
+            const char32_t c = decodeValid(line, i, end);
+            x += wide ? wide->of(c) : m.averageWidth;
+            i = end;
+        }
+        return x;
+    }
+    // Every line is measured as it arrives: runs up to a tab are summed from
+    // the byte table with nothing else in the loop, in 32 bits for a run short
+    // enough that no advance can overflow it.
+    constexpr std::size_t runLimit = 4096;
+    const int* w = m.widths.data();
     for (std::size_t i = 0; i < n;) {
         std::size_t stop = std::min(n, i + runLimit);
-        if (utf8) stop = i + asciiRun(p + i, stop - i);
         if (const char* tab = findByte(p + i, stop - i, '\t'))
             stop = static_cast<std::size_t>(tab - p);
-        const int* w = m.widths.data();
         std::uint32_t run = 0;
         // Four bytes a load; the sum does not care in which order they come.
         for (std::uint32_t word; i + 4 <= stop; i += 4) {
@@ -82,18 +95,89 @@ long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
         for (; i < stop; ++i)
             run += static_cast<std::uint32_t>(w[static_cast<unsigned char>(p[i])]);
         x += run;
-        if (i == n) break;
-        if (p[i] == '\t') {
+        if (i < n && p[i] == '\t') {
             x += m.tabWidth - x % m.tabWidth;
             ++i;
-        } else if (utf8 && static_cast<unsigned char>(p[i]) >= 0x80) {
-            std::size_t end;
-            const char32_t c = decodeValid(line, i, end);
-            x += wide ? wide->of(c) : m.averageWidth;
-            i = end;
         }
     }
     return x;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at p
+// (Unicode's table 3-7), or 0; n bytes are left from p on.
+std::size_t multiByteLength(const unsigned char* p, std::size_t n) {
+    const unsigned char b0 = p[0];
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        if (b0 == 0xE0) lo = 0xA0; // overlong
+        if (b0 == 0xED) hi = 0x9F; // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        if (b0 == 0xF0) lo = 0x90; // overlong
+        if (b0 == 0xF4) hi = 0x8F; // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < len || p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t i = 2; i < len; ++i)
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+} // namespace
+
+LineShape shapeLine(const Metrics& m, std::string_view line) {
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    const std::size_t ascii = asciiRun(line.data(), n);
+    // A line that turns out not to be UTF-8 is measured through the byte table.
+    if (ascii == n || n > 4096) {
+        const bool utf8 = ascii != n && showsAsUtf8(line);
+        return {utf8, lineWidth(m, line, utf8)};
+    }
+    // Validated, decoded and measured in the one loop, in 32 bits: a line of
+    // at most 4096 bytes cannot overflow them.
+    auto x = static_cast<std::uint32_t>(lineWidth(m, line.substr(0, ascii), false));
+    const auto tab = static_cast<std::uint32_t>(m.tabWidth);
+    const WideWidths* wide = m.wide.get();
+    std::size_t lastPage = static_cast<std::size_t>(-1);
+    const int* page = nullptr;
+    for (std::size_t i = ascii; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            x += b == '\t' ? tab - x % tab : static_cast<std::uint32_t>(m.widths[b]);
+            ++i;
+            continue;
+        }
+        char32_t c;
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            c = (char32_t{b} & 0x1F) << 6 | (p[i + 1] & 0x3F); // the common two-byte case
+            i += 2;
+        } else {
+            const std::size_t len = multiByteLength(p + i, n - i);
+            if (len == 0) return {false, lineWidth(m, line, false)};
+            c = b & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k)
+                c = (c << 6) | (p[i + k] & 0x3F);
+            i += len;
+        }
+        if (!wide) {
+            x += static_cast<std::uint32_t>(m.averageWidth);
+            continue;
+        }
+        if ((c >> 8) != lastPage) {
+            lastPage = c >> 8;
+            page = wide->page(lastPage);
+        }
+        x += static_cast<std::uint32_t>(page[c & 0xFF]);
+    }
+    return {true, x};
 }
 
 long long columnX(const Metrics& m, std::string_view line, std::size_t column, bool utf8) {

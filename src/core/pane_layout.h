@@ -24,14 +24,15 @@ class WideWidths {
     // Fills out[0..255] with the advances of code points first .. first + 255.
     using Measure = std::function<void(char32_t first, int* out)>;
     explicit WideWidths(Measure measure) : measure_(std::move(measure)) {}
-    int of(char32_t c) const {
-        const std::size_t page = c >> 8;
-        if (page < pages_.size() && pages_[page]) return (*pages_[page])[c & 0xFF];
-        return measure(c);
+    int of(char32_t c) const { return page(c >> 8)[c & 0xFF]; }
+    // The advances of code points page * 256 .. page * 256 + 255.
+    const int* page(std::size_t page) const {
+        if (page < pages_.size() && pages_[page]) return pages_[page]->data();
+        return measure(page);
     }
 
   private:
-    int measure(char32_t c) const;
+    const int* measure(std::size_t page) const;
     Measure measure_;
     mutable std::vector<std::unique_ptr<std::array<int, 256>>> pages_;
 };
@@ -54,6 +55,13 @@ struct Metrics {
 };
 
 long long lineWidth(const Metrics& m, std::string_view line, bool utf8 = false);
+// A line as it arrives, in one pass over its bytes: whether it shows as UTF-8
+// (as core::showsAsUtf8 judges it) and its width shown so.
+struct LineShape {
+    bool utf8 = false;
+    long long width = 0;
+};
+LineShape shapeLine(const Metrics& m, std::string_view line);
 // Left edge of byte `column` (the line's width for columns past its end).
 long long columnX(const Metrics& m, std::string_view line, std::size_t column, bool utf8 = false);
 // The column boundary nearest to x (between characters in a UTF-8 line).
