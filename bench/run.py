@@ -41,10 +41,11 @@ def utf8_sizes(sizes):
     return [n for n in sizes if n >= 1_000_000]
 
 
-def measure_startup(helper, morvane, bare, runs):
-    rows = {"morvane": [], "bare": []}
+def measure_startup(helper, morvane, bare, controls, runs):
+    rows = {"morvane": [], "bare": [], "controls": []}
     for _ in range(runs):
         rows["bare"].append(clients.startup(helper, bare, "MorvaneBenchBare"))
+        rows["controls"].append(clients.startup(helper, controls, "MorvaneBenchControls"))
         if morvane:
             rows["morvane"].append(clients.startup(helper, morvane, "TInterForm"))
     return rows
@@ -131,6 +132,7 @@ def main():
 
     helper = os.path.join(args.build_dir, "bench", "bench_helper.exe")
     bare = os.path.join(args.build_dir, "bench", "bench_bare.exe")
+    controls = os.path.join(args.build_dir, "bench", "bench_controls.exe")
     morvane = os.path.join(args.build_dir, "Morvane.exe")
     if not os.path.exists(morvane):
         print(f"note: {morvane} not built: measuring the peers only")
@@ -147,11 +149,12 @@ def main():
     try:
         clients.warm_up(helper)
         results = {"machine": machine(), "sizes": sizes, "runs": runs,
-                   "exe": exe_sizes({"morvane": morvane, "bare": bare})}
+                   "exe": exe_sizes({"morvane": morvane, "bare": bare, "controls": controls})}
         log("start-up")
-        results["startup"] = measure_startup(helper, morvane, bare, 15)
+        results["startup"] = measure_startup(helper, morvane, bare, controls, 15)
         results["paint_cost"] = {
             "bare": clients.paint_cost(helper, bare, "MorvaneBenchBare"),
+            "controls": clients.paint_cost(helper, controls, "MorvaneBenchControls"),
             "morvane": clients.paint_cost(helper, morvane, "TInterForm") if morvane else []}
         results["lookups"] = {}
         for n in sizes:
