@@ -159,6 +159,12 @@ LineShape shapeLine(const Metrics& m, std::string_view line) {
         if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
             c = (char32_t{b} & 0x1F) << 6 | (p[i + 1] & 0x3F); // the common two-byte case
             i += 2;
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+                   (p[i + 2] & 0xC0) == 0x80 &&
+                   (c = (char32_t{b} & 0x0F) << 12 | char32_t{p[i + 1] & 0x3Fu} << 6 |
+                        (p[i + 2] & 0x3F)) >= 0x800 &&
+                   (c < 0xD800 || c > 0xDFFF)) {
+            i += 3; // three bytes, most of East Asian text: not overlong, no surrogate
         } else {
             const std::size_t len = multiByteLength(p + i, n - i);
             if (len == 0) return {false, lineWidth(m, line, false)};
