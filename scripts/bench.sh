@@ -22,5 +22,8 @@ fi
 cmake --build "$build" --target bench_helper bench_bare bench_controls bench_profile
 cmake --build "$build" --target Morvane ||
     echo "bench.sh: Morvane did not build; measuring the peers only" >&2
+# MORVANE_WINE_KIND=win32 measures in a 32-bit prefix; by default a 64-bit one
+# (the exe under WoW64, as on most users' Windows).
+export MORVANE_WINE_KIND=${MORVANE_WINE_KIND:-wow64}
 exec "$root/tests/fixtures/sandbox.sh" dbus-run-session -- \
     /usr/bin/python3 "$root/bench/run.py" --build-dir "$build" "$@"

@@ -48,11 +48,13 @@ if command -v clang++ >/dev/null; then
     rm -rf "$probe"
 fi
 
-# Running Windows programs: 32-bit Wine, its fonts (copied into every test
+# Running Windows programs: 32-bit and 64-bit Wine, its fonts (copied into every test
 # prefix so text measures as on Windows), the virtual display and its tools.
 need_cmd wine wine
 need_cmd wineserver libwine
 need_file /usr/lib/wine/wine "the 32-bit Wine loader" wine32:i386
+# 64-bit prefixes, in which the 32-bit exe runs under WoW64 as on 64-bit Windows.
+need_file /usr/lib/wine/wine64 "the 64-bit Wine loader" wine64
 need_pkg libcups2:i386
 for f in "sserife*.fon" ms_sans_serif.ttf "tahoma*.ttf" marlett.ttf; do
     need_file "/usr/share/wine/fonts/$f" "Wine's font $f" fonts-wine
@@ -60,6 +62,8 @@ done
 # The fallback font the test prefix links to the pane's fonts (CJK and Cyrillic).
 need_file /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "the CJK font WenQuanYi Micro Hei" \
     fonts-wqy-microhei
+# A Japanese locale gives Wine code page 932 for the tests of paths outside it.
+need_file /usr/lib/locale/ja_JP.utf8/LC_CTYPE "the Japanese locale ja_JP.UTF-8" locales-all
 for c in Xvfb:xvfb xauth:xauth xdotool:xdotool xdpyinfo:x11-utils; do
     need_cmd "${c%%:*}" "${c#*:}"
 done

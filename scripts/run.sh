@@ -25,5 +25,6 @@ if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No display: running a demonstration lookup on a virtual one."
-MORVANE_EXE=$exe MORVANE_PROBE=$probe MORVANE_SOURCE=$root PYTHONDONTWRITEBYTECODE=1 \
+# In a 64-bit prefix, the exe under WoW64, as on most users' Windows.
+MORVANE_WINE_KIND=${MORVANE_WINE_KIND:-wow64} MORVANE_EXE=$exe MORVANE_PROBE=$probe MORVANE_SOURCE=$root PYTHONDONTWRITEBYTECODE=1 \
     "$root/tests/fixtures/sandbox.sh" python3 "$root/tests/e2e/demo.py" "$root/build/screenshot.png"

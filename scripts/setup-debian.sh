@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev googletest python3
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-    wine wine32:i386 fonts-wine fonts-wqy-microhei libcups2:i386
+    wine wine32:i386 wine64 fonts-wine fonts-wqy-microhei libcups2:i386 locales-all
     xvfb xauth xdotool x11-utils imagemagick
     iproute2 nftables util-linux socat fingerd finger
     cups cups-daemon cups-client printer-driver-cups-pdf ghostscript poppler-utils

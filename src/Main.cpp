@@ -216,7 +216,7 @@ void TInterForm::Print1Click(TObject*) {
 }
 
 void TInterForm::SaveAs1Click(TObject*) {
-    SaveDialog1->FileName = "lookup.txt"; // offered every time, whatever was chosen before
+    SaveDialog1->FileName = L"lookup.txt"; // offered every time, whatever was chosen before
     if (!SaveDialog1->Execute(Handle())) return;
     win::SaveLinesToFile(SaveDialog1->FileName, OutputWindow->Lines.Store());
 }
@@ -251,7 +251,7 @@ void TInterForm::FindInOutput(bool down) {
     // Over the dialog when it is open, which stays open for another try.
     HWND owner = FindDialog1->Handle() ? FindDialog1->Handle() : Handle();
     const std::string message = "Cannot find \"" + FindDialog1->FindText + "\"";
-    MessageBoxA(owner, message.c_str(), ui::Application.Title().c_str(),
+    MessageBoxW(owner, win::ansiToWide(message).c_str(), ui::Application.Title().c_str(),
                 MB_OK | MB_ICONINFORMATION);
 }
 

@@ -16,7 +16,7 @@
 // Loaded the first time a dialog is needed, not at start-up: linking it pulls
 // in half a dozen more DLLs (and several MB) before the window can show.
 #define COMDLG32_FUNCTIONS(X)                                                                      \
-    X(GetSaveFileNameA)                                                                            \
+    X(GetSaveFileNameW)                                                                            \
     X(PrintDlgA)                                                                                   \
     X(ChooseFontA)                                                                                 \
     X(FindTextA)                                                                                   \
@@ -57,9 +57,11 @@ win::GlobalMemory makeDevNames(const std::string& device) {
 } // namespace
 
 bool TSaveDialog::Execute(HWND owner) {
-    std::vector<char> name(1024, '\0');
+    // The wide dialog: the ANSI one turns a folder named outside the code page
+    // into question marks, and the save then fails.
+    std::vector<wchar_t> name(1024, L'\0');
     FileName.copy(name.data(), name.size() - 1);
-    OPENFILENAMEA ofn{};
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     ofn.lpstrFile = name.data();
@@ -67,12 +69,12 @@ bool TSaveDialog::Execute(HWND owner) {
     // No OFN_NOCHANGEDIR: the chosen folder becomes the current one, where the
     // next Save As starts. No OFN_OVERWRITEPROMPT: replacing is not questioned.
     ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING;
-    if (!CommonDialogs().GetSaveFileNameA(&ofn)) return false;
+    if (!CommonDialogs().GetSaveFileNameW(&ofn)) return false;
     FileName = name.data();
     // Windows moves there itself when the user browsed; a path typed into the
     // box must move the next Save As there too (Wine's dialog leaves it).
     if (ofn.nFileOffset > 0 && ofn.nFileOffset <= FileName.size())
-        SetCurrentDirectoryA(FileName.substr(0, ofn.nFileOffset).c_str());
+        SetCurrentDirectoryW(FileName.substr(0, ofn.nFileOffset).c_str());
     return true;
 }
 

@@ -15,7 +15,9 @@ namespace ui {
 
 class TSaveDialog : public TObject {
   public:
-    std::string FileName; // in: the name offered; out: the full path chosen
+    // In: the name offered; out: the full path chosen. UTF-16, as the path may
+    // hold characters the ANSI code page lacks.
+    std::wstring FileName;
     // Plain file-name box, no filter, no default extension, no own title, no
     // initial folder, no overwrite question; the chosen folder becomes current.
     bool Execute(HWND owner);

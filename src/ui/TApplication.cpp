@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "win/AnsiText.h"
 #include "win/Dispatch.h"
 #include "win/SystemLibrary.h"
 
@@ -14,17 +15,26 @@ WIN_FUNCTION_TABLE(CommonControlsFunctions, COMCTL32_FUNCTIONS);
 
 TApplication Application;
 
-std::string TitleFromFileName(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("\\/:") + 1);
-    if (auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-    if (name.size() > 1) CharLowerBuffA(&name[1], static_cast<DWORD>(name.size() - 1));
+std::wstring TitleFromFileName(const std::wstring& path) {
+    std::wstring name = path.substr(path.find_last_of(L"\\/:") + 1);
+    if (auto dot = name.rfind(L'.'); dot != std::wstring::npos) name.erase(dot);
+    if (name.size() > 1) CharLowerBuffW(&name[1], static_cast<DWORD>(name.size() - 1));
     return name;
 }
 
+// Wide, and as long as it is: the ANSI answer turns a name outside the code
+// page into question marks.
+static std::wstring programPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) return path.substr(0, n);
+        path.resize(path.size() * 2);
+    }
+}
+
 void TApplication::Initialize() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    title_ = TitleFromFileName(path);
+    title_ = TitleFromFileName(programPath());
     win::setErrorReport([this](const std::string& message) { ShowException(message); });
     InitializeThemedControlsOnXp();
 }
@@ -44,7 +54,7 @@ void TApplication::InitializeThemedControlsOnXp() {
 void TApplication::ShowException(const std::string& message) {
     HWND owner = GetActiveWindow();
     if (!owner && mainForm_) owner = mainForm_->Handle();
-    MessageBoxA(owner, message.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+    MessageBoxW(owner, win::ansiToWide(message).c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
 }
 
 // The show state a shortcut or "start /min" asks for; any state that would

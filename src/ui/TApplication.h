@@ -25,8 +25,8 @@ class TApplication : public TObject {
     void Run();
     TForm* MainForm() const { return mainForm_; }
     // The program file's name without extension, every letter after the first in
-    // lower case.
-    const std::string& Title() const { return title_; }
+    // lower case. UTF-16: the file may be named outside the ANSI code page.
+    const std::wstring& Title() const { return title_; }
     // A message box with a stop icon, the message and the title, owned by the
     // active form.
     void ShowException(const std::string& message);
@@ -36,7 +36,7 @@ class TApplication : public TObject {
 
   private:
     static void InitializeThemedControlsOnXp();
-    std::string title_;
+    std::wstring title_;
     TForm* mainForm_ = nullptr;
     HWND modelessDialog_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;
@@ -45,6 +45,6 @@ class TApplication : public TObject {
 extern TApplication Application;
 
 // The title rule on its own, for a full path or a bare file name.
-std::string TitleFromFileName(const std::string& path);
+std::wstring TitleFromFileName(const std::wstring& path);
 
 } // namespace ui

@@ -217,7 +217,7 @@ TPrinterText::~TPrinterText() {
     impl_->endJob(false);
 }
 
-void TPrinterText::Open(const std::string& title) {
+void TPrinterText::Open(const std::wstring& title) {
     Impl& d = *impl_;
     TPrinter& printer = d.printer;
     if (printer.Printing()) throw EPrinter("Printing in progress");
@@ -228,10 +228,10 @@ void TPrinterText::Open(const std::string& title) {
     d.dc.reset(CreateDCA("WINSPOOL", name.c_str(), nullptr, dm));
     if (!d.dc) fail("Could not open the printer");
 
-    DOCINFOA doc{};
+    DOCINFOW doc{};
     doc.cbSize = sizeof doc;
     doc.lpszDocName = title.c_str();
-    if (StartDocA(d.dc.get(), &doc) <= 0) fail("Could not start the print job");
+    if (StartDocW(d.dc.get(), &doc) <= 0) fail("Could not start the print job");
     d.jobOpen = true;
     printer.impl_->printing = true;
     if (StartPage(d.dc.get()) <= 0) fail("Could not start a printed page");

@@ -57,7 +57,8 @@ class TPrinterText {
     ~TPrinterText();
     TPrinterText(const TPrinterText&) = delete;
     TPrinterText& operator=(const TPrinterText&) = delete;
-    void Open(const std::string& title);
+    // The job is named title (the program's title, which may hold any character).
+    void Open(const std::wstring& title);
     void WriteLine(std::string_view line, bool utf8 = false); // utf8: LineStore::utf8
     void Close();
 

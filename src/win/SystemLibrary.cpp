@@ -25,15 +25,19 @@ void restrictDllSearchToSystemFolder() {
 }
 
 // The one place a library is loaded: by full path in the system folder.
+// Wide: a system folder named outside the ANSI code page would otherwise
+// reach LoadLibraryEx with question marks in it.
 Module loadSystemLibrary(const char* fileName) {
-    char folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return Module();
-    std::string path(folder, length);
-    if (path.back() != '\\') path += '\\';
-    path += fileName;
+    std::wstring path(folder, length);
+    if (path.back() != L'\\') path += L'\\';
+    // Our library names are ASCII.
+    for (const char* c = fileName; *c; ++c)
+        path += static_cast<wchar_t>(*c);
     // With a full path the flag only steers where the DLL's own imports come from.
-    return Module(LoadLibraryExA(path.c_str(), nullptr,
+    return Module(LoadLibraryExW(path.c_str(), nullptr,
                                  hasSearchFlags() ? LOAD_LIBRARY_SEARCH_SYSTEM32
                                                   : LOAD_WITH_ALTERED_SEARCH_PATH));
 }

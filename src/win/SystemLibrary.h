@@ -7,7 +7,7 @@
 // (typed from the system prototype, so the calling convention cannot be got
 // wrong) and its name for GetProcAddress are made:
 //
-//   #define COMDLG32_FUNCTIONS(X) X(GetSaveFileNameA) X(PrintDlgA)
+//   #define COMDLG32_FUNCTIONS(X) X(GetSaveFileNameW) X(PrintDlgA)
 //   WIN_FUNCTION_TABLE(CommonDialogFunctions, COMDLG32_FUNCTIONS);
 //   ... if (const char* missing = functions.resolve(module.get())) ...
 #include <windows.h>

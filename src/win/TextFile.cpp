@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include <cwchar>
 
 #include "core/io_errors.h"
 #include "core/saved_file.h"
@@ -27,14 +27,14 @@ void close(win::File& file) {
 // The new content's file beside the target; removed unless it has become the target.
 class TempFile {
   public:
-    explicit TempFile(const std::string& folder) {
+    explicit TempFile(const std::wstring& folder) {
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            char name[64];
-            std::snprintf(name, sizeof name, "~mrv%lx-%lx-%x.tmp", GetCurrentProcessId(),
-                          GetTickCount(), ++counter);
+            wchar_t name[64];
+            std::swprintf(name, sizeof name / sizeof *name, L"~mrv%lx-%lx-%x.tmp",
+                          GetCurrentProcessId(), GetTickCount(), ++counter);
             path_ = folder + name;
-            file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
             if (file_) return;
             DWORD code = GetLastError();
@@ -44,7 +44,7 @@ class TempFile {
     }
     ~TempFile() {
         file_.reset();
-        if (!kept_) DeleteFileA(path_.c_str());
+        if (!kept_) DeleteFileW(path_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -52,29 +52,29 @@ class TempFile {
     win::File& file() { return file_; }
 
     // Replaces the target in one step; the old file stays as it was until then.
-    void replace(const std::string& target) {
-        if (!MoveFileExA(path_.c_str(), target.c_str(),
+    void replace(const std::wstring& target) {
+        if (!MoveFileExW(path_.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             throwLastError();
         kept_ = true;
     }
 
   private:
-    std::string path_;
+    std::wstring path_;
     win::File file_;
     bool kept_ = false;
 };
 
 // The folder part of a path, separator included ("" for a bare name, "C:" for "C:x").
-std::string folderOf(const std::string& path) {
-    auto cut = path.find_last_of("\\/:");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+std::wstring folderOf(const std::wstring& path) {
+    auto cut = path.find_last_of(L"\\/:");
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
 }
 
 // A file the user may not overwrite must not be replaced by the move either
 // (Wine lets MoveFileEx replace a read-only file; Windows does not).
-void checkReplaceable(const std::string& target) {
-    DWORD attrs = GetFileAttributesA(target.c_str());
+void checkReplaceable(const std::wstring& target) {
+    DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) return; // a new file, or an error the create reports
     if (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
         throw EInOutError(ERROR_ACCESS_DENIED);
@@ -93,7 +93,7 @@ void writeAll(HANDLE file, const char* data, std::size_t size) {
 
 } // namespace
 
-void SaveLinesToFile(const std::string& path, const core::LineStore& lines) {
+void SaveLinesToFile(const std::wstring& path, const core::LineStore& lines) {
     checkReplaceable(path);
     TempFile temp(folderOf(path));
     HANDLE h = temp.file().get();

@@ -16,7 +16,8 @@ class EInOutError : public std::runtime_error {
     unsigned long ErrorCode;
 };
 
-// Every line followed by CR LF, the last one too; buffered writes.
-void SaveLinesToFile(const std::string& path, const core::LineStore& lines);
+// Every line followed by CR LF, the last one too; buffered writes. The path is
+// UTF-16, so a folder named outside the ANSI code page can be written to.
+void SaveLinesToFile(const std::wstring& path, const core::LineStore& lines);
 
 } // namespace win

@@ -211,7 +211,7 @@ def icon_kind(rect):
 class Morvane:
     """One running Morvane.exe and the probe that watches it."""
 
-    def __init__(self, probe, exe=None, log_path=None):
+    def __init__(self, probe, exe=None, log_path=None, cwd=None):
         self.probe = probe
         self.layout = read_layout("Main")
         self._hwnds = {}
@@ -220,7 +220,7 @@ class Morvane:
         self.log_path = log_path or os.devnull
         with open(self.log_path, "ab") as log:
             self.proc = subprocess.Popen(["wine", exe or env_path("MORVANE_EXE")],
-                                         stdout=log, stderr=log)
+                                         stdout=log, stderr=log, cwd=cwd)
         try:
             self.hwnd = wait_for(lambda: self._visible_main() or self.proc.poll() is not None, 30,
                                  "the main window")
@@ -489,9 +489,10 @@ class E2ETestCase(unittest.TestCase):
             self.shot("failed-start")
             raise
 
-    def start_app(self):
+    def start_app(self, exe=None, cwd=None):
         os.makedirs(self.artifacts, exist_ok=True)
-        app = Morvane(self.probe, log_path=os.path.join(self.artifacts, self._shot_prefix() + "wine.log"))
+        app = Morvane(self.probe, exe=exe, cwd=cwd,
+                      log_path=os.path.join(self.artifacts, self._shot_prefix() + "wine.log"))
         self.addCleanup(app.kill)
         return app
 

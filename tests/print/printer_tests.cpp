@@ -84,7 +84,7 @@ TEST(NoPrinter, PrintStopsWithTheMessageBeforeAnyDialog) {
         EXPECT_FALSE(watch.seen());
     }
     win::TPrinterText text(win::Printer());
-    EXPECT_EQ(errorOf([&] { text.Open("nothing"); }), noPrinter);
+    EXPECT_EQ(errorOf([&] { text.Open(L"nothing"); }), noPrinter);
     EXPECT_FALSE(win::Printer().Printing());
 }
 
@@ -178,7 +178,7 @@ TEST_F(CupsPdf, PrintsLinesInOrderInTheCanvasFontAcrossPages) {
 
     {
         win::TPrinterText text(win::Printer());
-        text.Open("morvaneorder");
+        text.Open(L"morvaneorder");
         EXPECT_TRUE(win::Printer().Printing());
         win::Printer().CanvasFont = chosenFont(); // after Open, as the Print command does
         text.WriteLine("Morvane print test");
@@ -220,15 +220,15 @@ TEST_F(CupsPdf, PrintsLinesInOrderInTheCanvasFontAcrossPages) {
 TEST_F(CupsPdf, AnotherJobWhileOneIsOpenIsRefusedAndAnAbandonedJobIsEnded) {
     {
         win::TPrinterText first(win::Printer());
-        first.Open("morvanefirst");
+        first.Open(L"morvanefirst");
         first.WriteLine("abandoned");
         win::TPrinterText second(win::Printer());
-        EXPECT_EQ(errorOf([&] { second.Open("morvanesecond"); }), "Printing in progress");
+        EXPECT_EQ(errorOf([&] { second.Open(L"morvanesecond"); }), "Printing in progress");
         // first goes out of scope open, as when an error ends the command
     }
     EXPECT_FALSE(win::Printer().Printing());
     win::TPrinterText next(win::Printer());
-    next.Open("morvanenext");
+    next.Open(L"morvanenext");
     next.WriteLine("after the abandoned job");
     next.Close();
     auto pdf = waitForPdf("morvanenext");

@@ -11,14 +11,17 @@ import tempfile
 import time
 import unittest
 
-PREFIX = os.environ.get("WINEPREFIX", "")
-DRIVE_C = os.path.join(PREFIX, "drive_c")
-INSTALL_DIR = os.path.join(DRIVE_C, "Program Files", "Morvane")
+import prefix
+
 INSTALLED = ["Morvane.exe", "README.txt", "LICENSE.txt", "Uninstall.exe"]
-SHORTCUT = os.path.join(DRIVE_C, "ProgramData", "Microsoft", "Windows", "Start Menu",
-                        "Programs", "Morvane.lnk")
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvane"
-EXE_WIN = r"C:\Program Files\Morvane\Morvane.exe"
+
+
+def install_folder():
+    """(Windows path, Unix path) of the folder the installers put Morvane in:
+    Program Files (x86) under WoW64, where the prefix says 32-bit programs go."""
+    folder = prefix.program_files() + r"\Morvane"
+    return folder, prefix.host_path(folder)
 
 
 def wait_for(condition, timeout, what):
@@ -44,7 +47,7 @@ def wine(*args, timeout=120):
 
 def uninstall_entry():
     """{name: (type, value)} of the uninstall key, or None when it is absent."""
-    r = wine("reg", "query", UNINSTALL_KEY)
+    r = wine("reg", "query", UNINSTALL_KEY, prefix.REG_32)
     if r.returncode != 0:
         return None
     values = {}
@@ -63,6 +66,12 @@ def main_window():
 
 @unittest.skipUnless(os.environ.get("MORVANE_SANDBOX") == "1", "needs tests/fixtures/sandbox.sh")
 class InstallUninstall(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        install_win, cls.install_dir = install_folder()
+        cls.exe_win = install_win + r"\Morvane.exe"
+        cls.shortcut = prefix.host_path(r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Morvane.lnk")
+
     def test_silent_install_run_and_uninstall(self):
         r = wine(os.environ["MORVANE_SETUP"], "/S")
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -71,24 +80,24 @@ class InstallUninstall(unittest.TestCase):
         self.check_uninstalls()
 
     def check_installed(self):
-        self.assertEqual(sorted(os.listdir(INSTALL_DIR)), sorted(INSTALLED))
+        self.assertEqual(sorted(os.listdir(self.install_dir)), sorted(INSTALLED))
         with open(os.environ["MORVANE_RELEASE_EXE"], "rb") as a, \
-                open(os.path.join(INSTALL_DIR, "Morvane.exe"), "rb") as b:
+                open(os.path.join(self.install_dir, "Morvane.exe"), "rb") as b:
             self.assertEqual(a.read(), b.read(), "installed exe is not the Release build")
         # A shell link stores its target's path; ours must be the installed exe.
-        with open(SHORTCUT, "rb") as f:
+        with open(self.shortcut, "rb") as f:
             link = f.read()
-        self.assertTrue(EXE_WIN.encode("cp1252") in link or EXE_WIN.encode("utf-16-le") in link,
+        self.assertTrue(self.exe_win.encode("cp1252") in link or self.exe_win.encode("utf-16-le") in link,
                         "shortcut does not point at the installed exe")
 
         entry = uninstall_entry()
         self.assertIsNotNone(entry, "no uninstall entry")
-        uninstaller = r'"C:\Program Files\Morvane\Uninstall.exe"'
+        uninstaller = '"' + self.exe_win.replace("Morvane.exe", "Uninstall.exe") + '"'
         expected = {
             "DisplayName": ("REG_SZ", "Morvane"),
             "DisplayVersion": ("REG_SZ", "1.0.0"),
             "Publisher": ("REG_SZ", "Morvane developers"),
-            "DisplayIcon": ("REG_SZ", EXE_WIN + ",0"),
+            "DisplayIcon": ("REG_SZ", self.exe_win + ",0"),
             "UninstallString": ("REG_SZ", uninstaller),
             "QuietUninstallString": ("REG_SZ", uninstaller + " /S"),
         }
@@ -97,11 +106,11 @@ class InstallUninstall(unittest.TestCase):
                 self.assertEqual(entry.get(name), value)
         kind, size = entry["EstimatedSize"]
         self.assertEqual(kind, "REG_DWORD")
-        exe_kb = os.path.getsize(os.path.join(INSTALL_DIR, "Morvane.exe")) // 1024
+        exe_kb = os.path.getsize(os.path.join(self.install_dir, "Morvane.exe")) // 1024
         self.assertTrue(exe_kb <= int(size, 0) < 4 * exe_kb, f"EstimatedSize {size}")
 
     def check_runs(self):
-        proc = subprocess.Popen(["wine", EXE_WIN], stdout=subprocess.DEVNULL,
+        proc = subprocess.Popen(["wine", self.exe_win], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
             wait_for(main_window, 30, "the installed Morvane's window")
@@ -119,9 +128,9 @@ class InstallUninstall(unittest.TestCase):
         # The uninstaller copies itself to %TEMP%, starts the copy and returns.
         r = wine(m.group(1), *m.group(2).split())
         self.assertEqual(r.returncode, 0, r.stderr)
-        wait_for(lambda: not os.path.exists(INSTALL_DIR), 60, "the install folder to go")
+        wait_for(lambda: not os.path.exists(self.install_dir), 60, "the install folder to go")
         wait_for(lambda: uninstall_entry() is None, 30, "the uninstall entry to go")
-        self.assertFalse(os.path.exists(SHORTCUT), "shortcut left behind")
+        self.assertFalse(os.path.exists(self.shortcut), "shortcut left behind")
 
 
 if __name__ == "__main__":

@@ -15,7 +15,8 @@ import unittest
 import uuid
 import zipfile
 
-from test_install import wait_for, wine
+import prefix
+from test_install import install_folder, wait_for, wine
 
 SOURCE = os.environ["MORVANE_SOURCE"]
 MSI = os.environ["MORVANE_MSI"]
@@ -130,7 +131,7 @@ class Msiexec(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="morvane-msi-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.drive_c = os.path.join(os.environ["WINEPREFIX"], "drive_c")
-        self.install_dir = os.path.join(self.drive_c, "Program Files", "Morvane")
+        self.install_win, self.install_dir = install_folder()
 
     def msiexec(self, *args, log=None):
         extra = ["/l*v", windows_path(log)] if log else []
@@ -138,7 +139,7 @@ class Msiexec(unittest.TestCase):
 
     def products(self):
         """{product code: DisplayVersion} of the Morvane entries in Add/Remove Programs."""
-        r = wine("reg", "query", UNINSTALL, "/s")
+        r = wine("reg", "query", UNINSTALL, "/s", prefix.REG_32)
         found, key = {}, None
         for line in r.stdout.splitlines():
             if line.startswith("HKEY_"):
@@ -160,9 +161,11 @@ class Msiexec(unittest.TestCase):
         for code in codes:
             spellings |= {code.strip("{}").lower(), "".join(self.packed_guid(code)).lower()}
         lines = []
+        # Both registry views: a trace in the one the program does not read is one too.
         for hive in (r"HKLM\Software", r"HKCU\Software"):
-            out = wine("reg", "query", hive, "/s", timeout=180).stdout
-            lines += [l for l in out.splitlines() if any(s in l.lower() for s in spellings)]
+            for view in ("/reg:32", "/reg:64"):
+                out = wine("reg", "query", hive, "/s", view, timeout=180).stdout
+                lines += [l for l in out.splitlines() if any(s in l.lower() for s in spellings)]
         return lines
 
     def test_install_upgrade_refuse_downgrade_and_remove(self):
@@ -234,7 +237,7 @@ class Msiexec(unittest.TestCase):
         folder = os.path.join(self.drive_c, *m.group(1).rstrip("\\").split("\\")[1:])
         path = os.path.join(folder, "Morvane.lnk")
         link = read(path)
-        target = r"C:\Program Files\Morvane\Morvane.exe"
+        target = self.install_win + r"\Morvane.exe"
         self.assertTrue(target.encode("cp1252") in link or target.encode("utf-16-le") in link,
                         "shortcut does not point at the installed exe")
         return path

@@ -19,13 +19,12 @@ import tempfile
 import unittest
 import zipfile
 
-from test_install import wait_for, wine
+from test_install import install_folder, wait_for, wine
 
 SOURCE = os.environ["MORVANE_SOURCE"]
 sys.path[:0] = [os.path.join(SOURCE, "tests", "e2e"), os.path.join(SOURCE, "tests", "fixtures")]
 PASSWORD = "Pw-for-this-test-only-7Q2"
 SIGN_PY = os.path.join(SOURCE, "packaging", "sign.py")
-INSTALL_DIR_WIN = r"C:\Program Files\Morvane"
 
 
 def read(path):
@@ -180,7 +179,7 @@ class SignSettings(unittest.TestCase):
 @unittest.skipUnless(os.environ.get("MORVANE_SANDBOX") == "1", "needs tests/fixtures/sandbox.sh")
 class SignedUnderWine(unittest.TestCase):
     def test_signed_installers_install_and_the_exe_looks_up(self):
-        install_dir = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Program Files", "Morvane")
+        install_win, install_dir = install_folder()
         signed = read(product("package/Morvane.exe"))
 
         # The NSIS installer checks its own data: a signature must not break that.
@@ -195,7 +194,7 @@ class SignedUnderWine(unittest.TestCase):
         self.assertEqual(wine("msiexec", "/i", MSI, "/qn", timeout=180).returncode, 0)
         self.addCleanup(wine, "msiexec", "/x", MSI, "/qn", timeout=180)
         self.assertTrue(read(os.path.join(install_dir, "Morvane.exe")) == signed)
-        self.look_up(INSTALL_DIR_WIN + r"\Morvane.exe")
+        self.look_up(install_win + r"\Morvane.exe")
 
     def look_up(self, exe):
         from harness import END, Morvane, Probe

@@ -11,18 +11,12 @@ import unittest
 
 
 from harness import Morvane, env_path, wait_for
+from prefix import system_folder
 from rig import LOOKING, ReliabilityCase, Server, saved, shown, transcript
 
 NO_ADDRESS = [LOOKING, "Winsock error: 102: The RemoteHost address is invalid (0.0.0.0).",
               "Connecting to ..."]
 MISSING = "0: Failure to get Winsock functions."
-
-
-def system_folder():
-    """The prefix's folder of 32-bit system DLLs (Unix path, Windows name)."""
-    windows = os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows")
-    name = "syswow64" if os.path.isdir(os.path.join(windows, "syswow64")) else "system32"
-    return os.path.join(windows, name), "C:\\windows\\" + name
 
 
 def wsock32_loads(log_path):

@@ -16,7 +16,7 @@ import subprocess
 import unittest
 
 from planting import BESIDE_EXE, NAMES, downloads, markers, overrides, plant
-from test_install import INSTALL_DIR, uninstall_entry, wait_for
+from test_install import install_folder, uninstall_entry, wait_for
 
 # What the NSIS stub loads, or names for Windows to look up on its behalf.
 INSTALLER_NAMES = ["userenv.dll", "setupapi.dll", "apphelp.dll", "propsys.dll", "cryptbase.dll",
@@ -40,12 +40,13 @@ class PlantedInstaller(unittest.TestCase):
         setup = os.path.join(folder, os.path.basename(os.environ["MORVANE_SETUP"]))
         shutil.copyfile(os.environ["MORVANE_SETUP"], setup)
 
+        install_dir = install_folder()[1]
         self.assertEqual(wine(setup, "/S", cwd=folder), 0)
-        self.assertTrue(os.path.exists(os.path.join(INSTALL_DIR, "Morvane.exe")))
+        self.assertTrue(os.path.exists(os.path.join(install_dir, "Morvane.exe")))
         quiet = uninstall_entry()["QuietUninstallString"][1]
         m = re.fullmatch(r'"([^"]+)"\s*(.*)', quiet)
         self.assertEqual(wine(m.group(1), *m.group(2).split(), cwd=folder), 0)
-        wait_for(lambda: not os.path.exists(INSTALL_DIR), 60, "the install folder to go")
+        wait_for(lambda: not os.path.exists(install_dir), 60, "the install folder to go")
         wait_for(lambda: uninstall_entry() is None, 30, "the uninstall entry to go")
         self.assertEqual(markers(folder), [])
 

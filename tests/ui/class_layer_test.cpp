@@ -223,14 +223,18 @@ TEST_F(ClassLayer, ClosingAFormThatIsNotTheMainOneHidesIt) {
 }
 
 TEST(ApplicationTitle, FileNameWithoutExtensionLowerCasedAfterTheFirstLetter) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"C:\\Program Files\\Morvane\\MORVANE.EXE", "Morvane"},
-        {"morvane.exe", "morvane"},
-        {"Z:/tmp/WhoIs.Tool.exe", "Whois.tool"},
-        {"NOEXT", "Noext"},
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"C:\\Program Files\\Morvane\\MORVANE.EXE", L"Morvane"},
+        {L"morvane.exe", L"morvane"},
+        {L"Z:/tmp/WhoIs.Tool.exe", L"Whois.tool"},
+        {L"NOEXT", L"Noext"},
+        // Outside code page 1252, in the folder and the name.
+        {L"C:\\\u0410\u043b\u0435\u043a\u0441\u0435\u0439\\\u041f\u041e\u0418\u0421\u041a.EXE",
+         L"\u041f\u043e\u0438\u0441\u043a"},
     };
     for (const auto& [path, title] : cases)
-        EXPECT_EQ(ui::TitleFromFileName(path), title) << path;
+        EXPECT_TRUE(ui::TitleFromFileName(path) == title)
+            << testing::PrintToString(std::wstring(path));
 }
 
 } // namespace

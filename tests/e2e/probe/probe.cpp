@@ -6,6 +6,8 @@
 //   find <class|-> <caption|->   top-level window -> {"hwnd":N}
 //   tree <hwnd>                  the window and all descendants
 //   text <hwnd>                  WM_GETTEXT of one window
+//   wtext <hwnd>                 WM_GETTEXT of one window in UTF-16 (the JSON's code points)
+//   acp                          the ANSI code page this process (and the program) runs with
 //   head <hwnd> <n>              the first n bytes of WM_GETTEXT
 //   textlen <hwnd>               WM_GETTEXTLENGTH of one window
 //   lines <hwnd>                 EM_GETLINECOUNT of a text control
@@ -96,6 +98,20 @@ std::string windowText(HWND h) {
         return {};
     buf.resize(got < buf.size() ? got : buf.size() - 1);
     return buf;
+}
+
+// As the window has it in UTF-16, for text the ANSI code page cannot hold.
+std::string wideWindowText(HWND h) {
+    DWORD_PTR len = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &len) ||
+        len > 65536)
+        return "null";
+    std::wstring buf(len + 1, L'\0');
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                             SMTO_ABORTIFHUNG, kTimeoutMs, &got))
+        return "null";
+    return probemsaa::jsonWide(buf.c_str(), static_cast<UINT>(got < buf.size() ? got : len));
 }
 
 LRESULT sendTimeout(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -508,6 +524,8 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "find") return cmdFind(arg(1), arg(2));
     if (cmd == "tree") return cmdTree(toHwnd(arg(1)));
     if (cmd == "text") return "{\"text\":" + jsonString(windowText(toHwnd(arg(1)))) + "}";
+    if (cmd == "wtext") return "{\"text\":" + wideWindowText(toHwnd(arg(1))) + "}";
+    if (cmd == "acp") return "{\"acp\":" + std::to_string(GetACP()) + "}";
     if (cmd == "head") {
         // The first bytes of a text too large to fetch whole.
         std::string buf(std::strtoul(arg(2).c_str(), nullptr, 0) + 1, '\0');

@@ -43,6 +43,28 @@ struct BasicInformation {
 
 using QueryProcess = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 
+template <typename T> bool readAt(HANDLE p, const void* at, T& value) {
+    SIZE_T got = 0;
+    return ReadProcessMemory(p, at, &value, sizeof value, &got) && got == sizeof value;
+}
+
+// The GDI table's address, from the process's PEB. Under WoW64 Wine fills it in
+// the process's 64-bit PEB only, which it keeps in the page below the 32-bit
+// one; that page is taken for the 64-bit PEB only when its image base agrees.
+PVOID gdiTable(HANDLE p, char* peb32) {
+    constexpr std::size_t kTable32 = 0x94, kImage32 = 0x08; // PEB32 offsets
+    constexpr std::size_t kTable64 = 0xF8, kImage64 = 0x10; // PEB64 offsets
+    ULONG table32 = 0, image32 = 0;
+    if (!readAt(p, peb32 + kTable32, table32) || !readAt(p, peb32 + kImage32, image32)) return nullptr;
+    if (table32) return reinterpret_cast<PVOID>(static_cast<ULONG_PTR>(table32));
+    char* peb64 = peb32 - 0x1000;
+    unsigned long long table64 = 0, image64 = 0;
+    if (!readAt(p, peb64 + kImage64, image64) || image64 != image32 ||
+        !readAt(p, peb64 + kTable64, table64) || table64 > 0xFFFFFFFFull)
+        return nullptr;
+    return reinterpret_cast<PVOID>(static_cast<ULONG_PTR>(table64));
+}
+
 long countGdi(DWORD pid) {
     auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void (*)()>(
         GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
@@ -50,13 +72,10 @@ long countGdi(DWORD pid) {
     if (!query || !p) return -1;
     long n = -1;
     BasicInformation info{};
-    PVOID table = nullptr;
     SIZE_T got = 0;
-    constexpr std::size_t kTableOffset = 0x94; // PEB.GdiSharedHandleTable, 32-bit
+    PVOID table = nullptr;
     if (query(p, 0, &info, sizeof info, nullptr) == 0 && info.peb &&
-        ReadProcessMemory(p, static_cast<char*>(info.peb) + kTableOffset, &table, sizeof table,
-                          &got) &&
-        table) {
+        (table = gdiTable(p, static_cast<char*>(info.peb)))) {
         std::vector<GdiEntry> entries(kGdiEntries);
         if (ReadProcessMemory(p, table, entries.data(), entries.size() * sizeof(GdiEntry), &got)) {
             n = 0;
