@@ -239,9 +239,38 @@ the view); "idle": its CPU use then stays under 10% for 0.3 s (error about ±20 
 repaint is the CPU time its redraw takes after an unmap and map of its window. One run a
 size is made without the accessibility bridge (NO_AT_BRIDGE=1): there "idle" counts from
 the server seeing whois close, to show what reading the view through AT-SPI costs it.
-The helper's own polling (every 1 ms) was checked against polling every 20 ms
+Start-up: from CreateProcess until the window and all its children have no update region
+left, against bench/controls.cpp (one window with the same standard controls as Morvane's
+main window, under Morvane's manifest) and bench/bare.cpp (an empty window). The profile
+runs bench_profile in the same session: the program's own parts in one process, the bare
+socket first, then the component, then (in memory, from the split) the store and the pane,
+then the whole path without the form; "adds" is a stage's least time of five less the one
+before. The helper's own polling (every 1 ms) was checked against polling every 20 ms
 (MORVANE_BENCH_POLL_MS=20): no difference beyond the run-to-run spread. Peak memory: VmHWM of
 the process (for Morvane the Wine process running Morvane.exe). Times are medians."""
+
+
+def profile_table(results):
+    # Each stage adds one part to the one before; the least of five runs.
+    prof = results.get("profile")
+    if not prof:
+        return ["Not measured."]
+    out = ["| Stage (1,000,000 lines of 70 bytes) | ASCII | adds | UTF-8 | adds |",
+           "|---|---:|---:|---:|---:|"]
+    ascii, utf8 = prof.get("ascii", []), prof.get("utf8", [])
+    before = {"ascii": None, "utf8": None}
+    for i, row in enumerate(ascii):
+        u = utf8[i] if i < len(utf8) else {}
+        cells = []
+        for kind, r in (("ascii", row), ("utf8", u)):
+            ms = r.get("min_ms")
+            prev = before[kind]
+            # The in-memory stages start again from the split; the last one from the component.
+            adds = ms - prev if ms is not None and prev is not None and i not in (2, 6) else None
+            cells += [fmt(ms, digits=0, unit=" ms"), fmt(adds, digits=0, unit=" ms")]
+            before[kind] = ms
+        out.append(f"| {row['stage']} | " + " | ".join(cells) + " |")
+    return out
 
 
 def transcript_check(results):
@@ -260,13 +289,16 @@ def write(results, out_dir):
     lines = [
         "# Benchmark: Morvane against whois and gnome-nettool", "",
         f"{mach['date']}; {mach['cpu']} ({mach['cpus']} CPUs); {mach['wine']}; "
-        f"Linux {mach['kernel']}. Produced by `scripts/bench.sh`.", "",
+        f"Linux {mach['kernel']}; prefix kind {mach.get('kind', '?')}. "
+        f"Produced by `scripts/bench.sh`.", "",
         "## Goals", "", *goals_table(m, mv, bare, controls), "", transcript_check(results), "",
         "## Enter to the whole reply shown", "", *time_table(m, results["runs"]), "",
         "![time against reply size](results.png)", "",
         "## The pane at the bottom of the reply", "", *pane_table(m), "",
         "## Peak memory", "", *memory_table(m), "",
         "## Start-up and size", "", *startup, "",
+        "## Where the time of 1,000,000 lines goes (bench/profile.cpp)", "",
+        *profile_table(results), "",
         "## Method", "", METHOD, "",
     ]
     text = "\n".join(lines)

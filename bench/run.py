@@ -29,12 +29,24 @@ def start_server(work, sizes, lookups):
     log = os.path.join(work, "server.log")
     server = subprocess.Popen(
         [sys.executable, os.path.join(here, "whoisd.py"), "--port", "43", "--log", log,
-         "--max-connections", str(lookups + 10), "--lifetime", "900",
+         "--max-connections", str(lookups + 100), "--lifetime", "900",
          "--prepare", *map(str, sizes), "--prepare-utf8", *map(str, utf8_sizes(sizes))],
         stdout=subprocess.PIPE, text=True)
     if server.stdout.readline().strip() != "ready":
         raise RuntimeError("benchmark server did not start")
     return server
+
+
+def profile(build_dir, lines, runs):
+    """bench_profile's stages for a reply of `lines` lines, ASCII and UTF-8."""
+    exe = os.path.join(build_dir, "bench", "bench_profile.exe")
+    out = {}
+    for kind in ("ascii", "utf8"):
+        args = ["wine", exe, str(lines), str(runs)] + (["utf8"] if kind == "utf8" else [])
+        done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                              timeout=300)
+        out[kind] = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+    return out
 
 
 def utf8_sizes(sizes):
@@ -114,6 +126,7 @@ def machine():
                 break
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
     return {"cpu": cpu, "cpus": os.cpu_count(), "wine": wine, "kernel": platform.release(),
+            "kind": os.environ.get("MORVANE_WINE_KIND", "?"),
             "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())}
 
 
@@ -161,6 +174,9 @@ def main():
             log(f"{n} lines")
             results["lookups"][str(n)] = measure_size(n, runs[n], helper, morvane,
                                                       gnome, work, log)
+        if morvane and 1_000_000 in sizes:
+            log("profile of 1,000,000 lines")
+            results["profile"] = profile(args.build_dir, 1_000_000, 5)
     finally:
         server.terminate()
         server.wait()
