@@ -143,6 +143,12 @@ struct Pane {
                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         RECT r{8, 100, 544, 380};
         view.Create(frame, 101, r);
+        // The main window's font, with the font Windows links to it for what it lacks.
+        view.SetFont(win::share(win::Font(
+                         CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif"))),
+                     GetSysColor(COLOR_WINDOWTEXT));
         if (shown) {
             ShowWindow(frame, SW_SHOWNORMAL);
             UpdateWindow(frame);

@@ -45,15 +45,21 @@ Cell cellAt(const Metrics& m, std::string_view line, std::size_t at, long long x
 
 } // namespace
 
-const int* WideWidths::measure(std::size_t page) const {
+const int* WideWidths::newPage(std::size_t page) const {
     if (page >= pages_.size()) pages_.resize(page + 1);
     auto& p = pages_[page];
     if (!p) {
         p = std::make_unique<std::array<int, 256>>();
         p->fill(0);
-        measure_(static_cast<char32_t>(page << 8), p->data());
     }
     return p->data();
+}
+
+int WideWidths::measure(char32_t c) const {
+    newPage(c >> 8);
+    int& w = (*pages_[c >> 8])[c & 0xFF];
+    w = std::max(1, measure_(c));
+    return w;
 }
 
 long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
@@ -181,7 +187,8 @@ LineShape shapeLine(const Metrics& m, std::string_view line) {
             lastPage = c >> 8;
             page = wide->page(lastPage);
         }
-        x += static_cast<std::uint32_t>(page[c & 0xFF]);
+        const int w = page[c & 0xFF];
+        x += static_cast<std::uint32_t>(w ? w : wide->of(c));
     }
     return {true, x};
 }

@@ -79,65 +79,33 @@ Metrics measure(HFONT font, HFONT fallback) {
     for (int c = 0; c < 256; ++c)
         m.widths[c] = known ? std::max(1, widths[c]) : m.averageWidth;
     m.widths[0] = m.widths[static_cast<unsigned char>(core::nulPlaceholder)];
-    // Measured as drawn, a page of 256 code points in one call per font: the
-    // partial extents of GetTextExtentExPointW give each character's advance,
-    // from the pane's font where it has the glyph and from the linked fallback
-    // font where ExtTextOutW takes it from there.
-    m.wide = std::make_shared<memo::WideWidths>(
-        [font, fallback, average = m.averageWidth](char32_t first, int* out) {
+    // Measured as drawn: GetTextExtentPoint32W takes a linked fallback font's
+    // glyph where the pane's font has none, as ExtTextOutW draws it.
+    m.wide =
+        std::make_shared<memo::WideWidths>([font, fallback, average = m.averageWidth](char32_t c) {
+            if (c >= 0xD800 && c < 0xE000)
+                return average; // never decoded from a line shown as UTF-8
             win::WindowDC screen;
             const HDC dc = screen.get();
+            if (!dc) return average;
             win::Selected keep(dc, font);
-            std::vector<wchar_t> units;
-            // Where each character's units start and end in units; -1: it has none.
-            std::array<int, 256> firstUnit{}, lastUnit{};
-            for (int k = 0; k < 256; ++k) {
-                const char32_t c = first + static_cast<char32_t>(k);
-                out[k] = average;
-                firstUnit[k] = lastUnit[k] = -1;
-                if (c >= 0xD800 && c < 0xE000) continue; // never decoded from a line shown as UTF-8
-                firstUnit[k] = static_cast<int>(units.size());
-                if (c >= 0x10000) {
-                    units.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
-                    units.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-                } else {
-                    units.push_back(static_cast<wchar_t>(c));
-                }
-                lastUnit[k] = static_cast<int>(units.size()) - 1;
+            wchar_t units[2];
+            int n = 1;
+            if (c >= 0x10000) {
+                units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+                units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                n = 2;
+            } else {
+                units[0] = static_cast<wchar_t>(c);
             }
-            if (!dc) return;
             std::vector<WORD> present;
-            glyphsPresent(dc, units.data(), static_cast<int>(units.size()), present);
-            const auto measureFrom = [&](bool fromFallback) {
-                std::vector<wchar_t> text;
-                std::vector<int> owner; // the character of each unit's end, or -1
-                for (int k = 0; k < 256; ++k) {
-                    if (lastUnit[k] < 0) continue;
-                    const bool lacking =
-                        fallback && missing(present[static_cast<std::size_t>(firstUnit[k])]);
-                    if (lacking != fromFallback) continue;
-                    for (int u = firstUnit[k]; u <= lastUnit[k]; ++u) {
-                        text.push_back(units[static_cast<std::size_t>(u)]);
-                        owner.push_back(u == lastUnit[k] ? k : -1);
-                    }
-                }
-                if (text.empty()) return;
-                if (fromFallback) SelectObject(dc, fallback);
-                std::vector<INT> extents(text.size());
-                SIZE size{};
-                const int n = static_cast<int>(text.size());
-                if (GetTextExtentExPointW(dc, text.data(), n, 0, nullptr, extents.data(), &size)) {
-                    int before = 0;
-                    for (std::size_t u = 0; u < text.size(); ++u) {
-                        if (owner[u] < 0) continue;
-                        out[owner[u]] = std::max(1, extents[u] - before);
-                        before = extents[u];
-                    }
-                }
-                if (fromFallback) SelectObject(dc, font);
-            };
-            measureFrom(false);
-            measureFrom(true);
+            glyphsPresent(dc, units, n, present);
+            const bool fromFallback = fallback && missing(present[0]);
+            if (fromFallback) SelectObject(dc, fallback);
+            SIZE size{};
+            const int width = GetTextExtentPoint32W(dc, units, n, &size) ? size.cx : average;
+            if (fromFallback) SelectObject(dc, font);
+            return width;
         });
     return m;
 }

@@ -88,10 +88,8 @@ Metrics madeUpFont() {
         m.widths[static_cast<std::size_t>(b)] = 5 + b % 8;
     m.tabWidth = 64;
     m.averageWidth = 8;
-    m.wide = std::make_shared<core::pane::WideWidths>([](char32_t first, int* out) {
-        for (int i = 0; i < 256; ++i)
-            out[i] = 9 + static_cast<int>((first + static_cast<char32_t>(i)) % 8);
-    });
+    m.wide = std::make_shared<core::pane::WideWidths>(
+        [](char32_t c) { return 9 + static_cast<int>(c % 8); });
     return m;
 }
 
