@@ -23,6 +23,7 @@ import unittest
 
 from harness import (ABOUT_CAPTION, ABOUT_CLASS, END, E2ETestCase, Morvane, ProbeError, env_path,
                      wait_for)
+import prefix
 from planting import BESIDE_EXE, NAMES, downloads, markers, overrides, plant
 from whoisd import Server
 
@@ -55,6 +56,13 @@ class PlantedDlls(E2ETestCase):
         self.unpacked = os.path.join(self.downloads, "Morvane-1.0.0")
         plant(env_path("MORVANE_MARKER"), self.downloads, NAMES)
         plant(env_path("MORVANE_MARKER"), self.unpacked, BESIDE_EXE)
+        # Under WoW64 the 64-bit system folder gets a marker under every name too:
+        # a 32-bit program whose loader reached past its own system folder
+        # (syswow64) into that one would run it.
+        self.native = prefix.other_system_folder()
+        self.planted = [self.downloads, self.unpacked] + ([self.native] if self.native else [])
+        if self.native:
+            plant(env_path("MORVANE_MARKER"), self.native, BESIDE_EXE)
         exe = os.path.join(self.unpacked, "Morvane.exe")
         shutil.copyfile(env_path("MORVANE_EXE"), exe)
         with planted_run(self.downloads):
@@ -108,7 +116,7 @@ class PlantedDlls(E2ETestCase):
         # answers, not the system's defaults, so oleacc.dll, UIAutomationCore.dll
         # and oleaut32.dll were loaded for them.
         msaa, uia = self.ask("msaa", app.pane()), self.ask("uia", app.pane())
-        self.assertEqual(markers(self.downloads, self.unpacked), [])
+        self.assertEqual(markers(*self.planted), [])
         self.assertEqual((msaa.get("name"), msaa.get("value")), ("Output", END), msaa)
         self.assertEqual(uia, {"controlType": DOCUMENT, "name": "Output"})
 
@@ -130,7 +138,7 @@ class PlantedDlls(E2ETestCase):
         self.assertEqual(app.pane_lines(), lines, "the pane changed")
         app.close_window()
         self.assertEqual(app.wait_exit(), 0)
-        self.assertEqual(markers(self.downloads, self.unpacked), [])
+        self.assertEqual(markers(*self.planted), [])
 
         # Without the restriction each planted name beside the exe does load, and its marker runs.
         got = self.bare_loads(BESIDE_EXE)
@@ -139,6 +147,13 @@ class PlantedDlls(E2ETestCase):
                          {n: p.lower() for n, p in planted.items()})
         self.assertEqual(sorted(p.lower() for p in markers(self.unpacked)),
                          sorted(p.lower() for p in planted.values()))
+        if self.native:
+            # And the 64-bit folder's markers run when asked for by that path.
+            native = [r"C:\windows\sysnative" + "\\" + name for name in BESIDE_EXE]
+            got = self.bare_loads(native)
+            self.assertEqual({p.lower() for p in got.values()}, {p.lower() for p in native})
+            self.assertEqual(sorted(p.lower() for p in markers(self.native)),
+                             sorted(p.lower() for p in native))
 
     def windows_path(self, path):
         """C:\\... for a path inside the prefix's drive_c."""
