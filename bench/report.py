@@ -91,11 +91,11 @@ def pane_table(m):
 
 
 def memory_limit_mib(n):
-    return 2 * n * LINE_BYTES / MIB + 25
+    return 1.2 * n * LINE_BYTES / MIB + 10
 
 
 def memory_table(m):
-    out = ["| Reply (lines) | Reply text | Morvane peak | 2x text + 25 MiB (the goal at 1,000,000) "
+    out = ["| Reply (lines) | Reply text | Morvane peak | 1.2x text + 10 MiB (the goal at 1,000,000) "
            "| gnome-nettool peak | gnome-nettool peak, no AT-SPI | whois peak |",
            "|---:|---:|---:|---:|---:|---:|---:|"]
     for n, r in sorted(m.items()):
@@ -113,17 +113,23 @@ def startup_rows(results):
     s = results["startup"]
     mv = median(s["morvane"], "painted_ms")
     bare = median(s["bare"], "painted_ms")
+    controls = median(s.get("controls", []), "painted_ms")
     exe = results["exe"]
     size = lambda k, f: exe[k][f] / 1024 if k in exe else None  # noqa: E731
-    return mv, bare, [
-        "| | Morvane | bare Win32 window (bench/bare.cpp) | Morvane / bare |",
-        "|---|---:|---:|---:|",
+    return mv, bare, controls, [
+        "| | Morvane | window with Morvane's controls (bench/controls.cpp) "
+        "| bare Win32 window (bench/bare.cpp) | Morvane / controls | Morvane / bare |",
+        "|---|---:|---:|---:|---:|---:|",
         f"| Start-up to a painted window (median of {len(s['bare'])}) | {fmt(mv, unit=' ms')} "
-        f"| {fmt(bare, unit=' ms')} | {fmt(ratio(mv, bare), digits=2, unit='x')} |",
+        f"| {fmt(controls, unit=' ms')} | {fmt(bare, unit=' ms')} "
+        f"| {fmt(ratio(mv, controls), digits=2, unit='x')} "
+        f"| {fmt(ratio(mv, bare), digits=2, unit='x')} |",
         f"| Exe size as built (Release, as shipped) | {fmt(size('morvane', 'bytes'), unit=' KiB')} "
-        f"| {fmt(size('bare', 'bytes'), unit=' KiB')} | |",
+        f"| {fmt(size('controls', 'bytes'), unit=' KiB')} "
+        f"| {fmt(size('bare', 'bytes'), unit=' KiB')} | | |",
         f"| Exe size stripped | {fmt(size('morvane', 'stripped'), unit=' KiB')} "
-        f"| {fmt(size('bare', 'stripped'), unit=' KiB')} | |",
+        f"| {fmt(size('controls', 'stripped'), unit=' KiB')} "
+        f"| {fmt(size('bare', 'stripped'), unit=' KiB')} | | |",
         *paint_cost_rows(results.get("paint_cost", {})),
     ]
 
@@ -135,12 +141,14 @@ def paint_cost_rows(cost):
              for k, v in cost.items()}
     rows = [f"| Redraw of the whole window, frames included | "
             f"{fmt(whole.get('morvane'), digits=1, unit=' ms')} "
+            f"| {fmt(whole.get('controls'), digits=1, unit=' ms')} "
             f"| {fmt(whole.get('bare'), digits=1, unit=' ms')} "
+            f"| {fmt(ratio(whole.get('morvane'), whole.get('controls')), digits=1, unit='x')} "
             f"| {fmt(ratio(whole.get('morvane'), whole.get('bare')), digits=1, unit='x')} |"]
     controls = sorted((c for c in cost.get("morvane", []) if "id" in c), key=lambda c: -c["ms"])
     if controls:
         dearest = ", ".join(f"{c['control']} {c['id']} {c['ms']:.1f} ms" for c in controls[:4])
-        rows.append(f"| Its dearest controls (redraw each, frame included) | {dearest} | | |")
+        rows.append(f"| Its dearest controls (redraw each, frame included) | {dearest} | | | | |")
     return rows
 
 
@@ -168,7 +176,7 @@ def rdap_goal(results):
     return goal(f"a {size:.1f} MB RDAP answer shown ≤ 100 ms after it arrived", after, 100, shown)
 
 
-def goals_table(m, startup_mv, startup_bare, results=None):
+def goals_table(m, startup_mv, startup_bare, startup_controls, results=None):
     g = lambda n, who, k: m.get(n, {}).get(who, {}).get(k)  # noqa: E731
     shown_100k, shown_1m, shown_10k = (g(n, "morvane", "shown_ms")
                                        for n in (100_000, 1_000_000, 10_000))
@@ -180,7 +188,10 @@ def goals_table(m, startup_mv, startup_bare, results=None):
     repaint_1m = g(1_000_000, "morvane", "repaint_ms")
     scroll_1m = max(filter(None, [g(1_000_000, "morvane", "scroll_line_ms"),
                                   g(1_000_000, "morvane", "scroll_page_ms")]), default=None)
-    start_ratio = ratio(startup_mv, startup_bare)
+    start_ratio = ratio(startup_mv, startup_controls)
+    bare_ratio = ratio(startup_mv, startup_bare)
+    whois_100k, whois_1m = (g(n, "whois", "time_ms") for n in (100_000, 1_000_000))
+    to_whois_100k, to_whois_1m = ratio(shown_100k, whois_100k), ratio(shown_1m, whois_1m)
     utf8_1m = g(1_000_000, "morvane_utf8", "shown_ms")
     utf8_ratio = ratio(utf8_1m, shown_1m)
     utf8_repaint = g(1_000_000, "morvane_utf8", "repaint_ms")
@@ -190,6 +201,12 @@ def goals_table(m, startup_mv, startup_bare, results=None):
         goal("100,000 lines ≥ 6x faster than gnome-nettool", speedup, 6,
              fmt(speedup, digits=1, unit="x"), at_most=False),
         goal("1,000,000 lines shown ≤ 2,500 ms", shown_1m, 2500, fmt(shown_1m, unit=" ms")),
+        goal("100,000 lines shown ≤ 2x the whois client's time", to_whois_100k, 2,
+             f"{fmt(shown_100k, unit=' ms')} / {fmt(whois_100k, unit=' ms')} "
+             f"({fmt(to_whois_100k, digits=2, unit='x')})"),
+        goal("1,000,000 lines shown ≤ 2x the whois client's time", to_whois_1m, 2,
+             f"{fmt(shown_1m, unit=' ms')} / {fmt(whois_1m, unit=' ms')} "
+             f"({fmt(to_whois_1m, digits=2, unit='x')})"),
         goal("time per line at 1,000,000 ≤ 1.3x that at 10,000", growth, 1.3,
              fmt(growth, digits=2, unit="x")),
         goal("repaint at the bottom of 1,000,000 lines ≤ 5 ms", repaint_1m, 5,
@@ -198,14 +215,17 @@ def goals_table(m, startup_mv, startup_bare, results=None):
              fmt(scroll_1m, digits=2, unit=" ms")),
         goal("answers within 50 ms while a reply streams", max(waits) if waits else None, 50,
              fmt(max(waits) if waits else None, digits=1, unit=" ms")),
-        goal("peak memory for 1,000,000 lines ≤ 2x text + 25 MiB (158.5 MiB)", peak_1m,
+        goal(f"peak memory for 1,000,000 lines ≤ 1.2x text + 10 MiB "
+             f"({memory_limit_mib(1_000_000):.1f} MiB)", peak_1m,
              memory_limit_mib(1_000_000), fmt(peak_1m, digits=1, unit=" MiB")),
-        goal("1,000,000 UTF-8 lines shown ≤ 1.5x the ASCII ones", utf8_ratio, 1.5,
+        goal("1,000,000 UTF-8 lines shown ≤ 1.2x the ASCII ones", utf8_ratio, 1.2,
              f"{fmt(utf8_1m, unit=' ms')} ({fmt(utf8_ratio, digits=2, unit='x')})"),
         goal("repaint at the bottom of 1,000,000 UTF-8 lines ≤ 5 ms", utf8_repaint, 5,
              fmt(utf8_repaint, digits=2, unit=" ms")),
-        goal("start-up ≤ 1.3x the bare window", start_ratio, 1.3,
+        goal("start-up ≤ 1.15x the window with Morvane's controls", start_ratio, 1.15,
              fmt(start_ratio, digits=2, unit="x")),
+        f"| start-up against the bare window (reported) | {fmt(bare_ratio, digits=2, unit='x')} "
+        f"| |",
         goal("Save As of 1,000,000 lines ≤ 1 s", g(1_000_000, "morvane", "save_ms"), 1000,
              fmt(g(1_000_000, "morvane", "save_ms"), unit=" ms")),
         goal("Find Next to the match painted on the last of 1,000,000 lines ≤ 150 ms",
@@ -242,9 +262,38 @@ the view); "idle": its CPU use then stays under 10% for 0.3 s (error about ±20 
 repaint is the CPU time its redraw takes after an unmap and map of its window. One run a
 size is made without the accessibility bridge (NO_AT_BRIDGE=1): there "idle" counts from
 the server seeing whois close, to show what reading the view through AT-SPI costs it.
-The helper's own polling (every 1 ms) was checked against polling every 20 ms
+Start-up: from CreateProcess until the window and all its children have no update region
+left, against bench/controls.cpp (one window with the same standard controls as Morvane's
+main window, under Morvane's manifest) and bench/bare.cpp (an empty window). The profile
+runs bench_profile in the same session: the program's own parts in one process, the bare
+socket first, then the component, then (in memory, from the split) the store and the pane,
+then the whole path without the form; "adds" is a stage's least time of five less the one
+before. The helper's own polling (every 1 ms) was checked against polling every 20 ms
 (MORVANE_BENCH_POLL_MS=20): no difference beyond the run-to-run spread. Peak memory: VmHWM of
 the process (for Morvane the Wine process running Morvane.exe). Times are medians."""
+
+
+def profile_table(results):
+    # Each stage adds one part to the one before; the least of five runs.
+    prof = results.get("profile")
+    if not prof:
+        return ["Not measured."]
+    out = ["| Stage (1,000,000 lines of 70 bytes) | ASCII | adds | UTF-8 | adds |",
+           "|---|---:|---:|---:|---:|"]
+    ascii, utf8 = prof.get("ascii", []), prof.get("utf8", [])
+    before = {"ascii": None, "utf8": None}
+    for i, row in enumerate(ascii):
+        u = utf8[i] if i < len(utf8) else {}
+        cells = []
+        for kind, r in (("ascii", row), ("utf8", u)):
+            ms = r.get("min_ms")
+            prev = before[kind]
+            # The in-memory stages start again from the split; the last one from the component.
+            adds = ms - prev if ms is not None and prev is not None and i not in (2, 6) else None
+            cells += [fmt(ms, digits=0, unit=" ms"), fmt(adds, digits=0, unit=" ms")]
+            before[kind] = ms
+        out.append(f"| {row['stage']} | " + " | ".join(cells) + " |")
+    return out
 
 
 def transcript_check(results):
@@ -258,18 +307,21 @@ def transcript_check(results):
 
 def write(results, out_dir):
     m = medians(results)
-    mv, bare, startup = startup_rows(results)
+    mv, bare, controls, startup = startup_rows(results)
     mach = results["machine"]
     lines = [
         "# Benchmark: Morvane against whois and gnome-nettool", "",
         f"{mach['date']}; {mach['cpu']} ({mach['cpus']} CPUs); {mach['wine']}; "
-        f"Linux {mach['kernel']}. Produced by `scripts/bench.sh`.", "",
-        "## Goals", "", *goals_table(m, mv, bare, results), "", transcript_check(results), "",
+        f"Linux {mach['kernel']}; prefix kind {mach.get('kind', '?')}. "
+        f"Produced by `scripts/bench.sh`.", "",
+        "## Goals", "", *goals_table(m, mv, bare, controls, results), "", transcript_check(results), "",
         "## Enter to the whole reply shown", "", *time_table(m, results["runs"]), "",
         "![time against reply size](results.png)", "",
         "## The pane at the bottom of the reply", "", *pane_table(m), "",
         "## Peak memory", "", *memory_table(m), "",
         "## Start-up and size", "", *startup, "",
+        "## Where the time of 1,000,000 lines goes (bench/profile.cpp)", "",
+        *profile_table(results), "",
         "## Method", "", METHOD, "",
     ]
     text = "\n".join(lines)

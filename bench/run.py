@@ -30,7 +30,7 @@ def start_server(work, sizes, lookups):
     log = os.path.join(work, "server.log")
     server = subprocess.Popen(
         [sys.executable, os.path.join(here, "whoisd.py"), "--port", "43", "--log", log,
-         "--max-connections", str(lookups + 10), "--lifetime", "900",
+         "--max-connections", str(lookups + 100), "--lifetime", "900",
          "--prepare", *map(str, sizes), "--prepare-utf8", *map(str, utf8_sizes(sizes))],
         stdout=subprocess.PIPE, text=True)
     if server.stdout.readline().strip() != "ready":
@@ -38,14 +38,27 @@ def start_server(work, sizes, lookups):
     return server
 
 
+def profile(build_dir, lines, runs):
+    """bench_profile's stages for a reply of `lines` lines, ASCII and UTF-8."""
+    exe = os.path.join(build_dir, "bench", "bench_profile.exe")
+    out = {}
+    for kind in ("ascii", "utf8"):
+        args = ["wine", exe, str(lines), str(runs)] + (["utf8"] if kind == "utf8" else [])
+        done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                              timeout=300)
+        out[kind] = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+    return out
+
+
 def utf8_sizes(sizes):
     return [n for n in sizes if n >= 1_000_000]
 
 
-def measure_startup(helper, morvane, bare, runs):
-    rows = {"morvane": [], "bare": []}
+def measure_startup(helper, morvane, bare, controls, runs):
+    rows = {"morvane": [], "bare": [], "controls": []}
     for _ in range(runs):
         rows["bare"].append(clients.startup(helper, bare, "MorvaneBenchBare"))
+        rows["controls"].append(clients.startup(helper, controls, "MorvaneBenchControls"))
         if morvane:
             rows["morvane"].append(clients.startup(helper, morvane, "TInterForm"))
     return rows
@@ -114,6 +127,7 @@ def machine():
                 break
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
     return {"cpu": cpu, "cpus": os.cpu_count(), "wine": wine, "kernel": platform.release(),
+            "kind": os.environ.get("MORVANE_WINE_KIND", "?"),
             "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())}
 
 
@@ -133,6 +147,7 @@ def main():
 
     helper = os.path.join(args.build_dir, "bench", "bench_helper.exe")
     bare = os.path.join(args.build_dir, "bench", "bench_bare.exe")
+    controls = os.path.join(args.build_dir, "bench", "bench_controls.exe")
     morvane = os.path.join(args.build_dir, "Morvane.exe")
     if not os.path.exists(morvane):
         print(f"note: {morvane} not built: measuring the peers only")
@@ -149,11 +164,12 @@ def main():
     try:
         clients.warm_up(helper)
         results = {"machine": machine(), "sizes": sizes, "runs": runs,
-                   "exe": exe_sizes({"morvane": morvane, "bare": bare})}
+                   "exe": exe_sizes({"morvane": morvane, "bare": bare, "controls": controls})}
         log("start-up")
-        results["startup"] = measure_startup(helper, morvane, bare, 15)
+        results["startup"] = measure_startup(helper, morvane, bare, controls, 15)
         results["paint_cost"] = {
             "bare": clients.paint_cost(helper, bare, "MorvaneBenchBare"),
+            "controls": clients.paint_cost(helper, controls, "MorvaneBenchControls"),
             "morvane": clients.paint_cost(helper, morvane, "TInterForm") if morvane else []}
         if morvane:
             log("rdap")
@@ -163,6 +179,9 @@ def main():
             log(f"{n} lines")
             results["lookups"][str(n)] = measure_size(n, runs[n], helper, morvane,
                                                       gnome, work, log)
+        if morvane and 1_000_000 in sizes:
+            log("profile of 1,000,000 lines")
+            results["profile"] = profile(args.build_dir, 1_000_000, 5)
     finally:
         server.terminate()
         server.wait()

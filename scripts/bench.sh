@@ -19,7 +19,7 @@ else
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
 fi
-cmake --build "$build" --target bench_helper bench_bare
+cmake --build "$build" --target bench_helper bench_bare bench_controls bench_profile
 cmake --build "$build" --target Morvane ||
     echo "bench.sh: Morvane did not build; measuring the peers only" >&2
 # MORVANE_WINE_KIND=win32 measures in a 32-bit prefix; by default a 64-bit one

@@ -74,7 +74,7 @@ for c in import compare convert; do
 done
 
 # The sandbox and the servers the tests talk to.
-for c in ip:iproute2 nft:nftables unshare:util-linux flock:util-linux socat:socat python3:python3; do
+for c in ip:iproute2 ss:iproute2 nft:nftables unshare:util-linux flock:util-linux socat:socat python3:python3; do
     need_cmd "${c%%:*}" "${c#*:}"
 done
 need_file /usr/sbin/in.fingerd "the finger daemon" fingerd

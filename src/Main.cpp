@@ -329,18 +329,17 @@ void TInterForm::FindInOutput(bool down) {
     if (first != last) from = down ? last : first;
     const core::find::Options options{FindDialog1->MatchCase, FindDialog1->WholeWord, down};
     // The lines present now: a reply still arriving adds more behind the search.
-    const auto match = core::find::findText(
-        OutputWindow->Lines.Store(), OutputWindow->Lines.Store().count(), from,
-        win::ansiToUtf16(FindDialog1->FindText), options, win::ansiTable(), systemUpperCase());
+    const auto match =
+        core::find::findText(OutputWindow->Lines.Store(), OutputWindow->Lines.Store().count(), from,
+                             FindDialog1->FindText, options, win::ansiTable(), systemUpperCase());
     if (match) {
         view.Select(match->begin, match->end);
         return;
     }
     // Over the dialog when it is open, which stays open for another try.
     HWND owner = FindDialog1->Handle() ? FindDialog1->Handle() : Handle();
-    const std::string message = "Cannot find \"" + FindDialog1->FindText + "\"";
-    MessageBoxW(owner, win::ansiToWide(message).c_str(), ui::Application.Title().c_str(),
-                MB_OK | MB_ICONINFORMATION);
+    ui::Application.ShowMessage(owner, u"Cannot find \"" + FindDialog1->FindText + u"\"",
+                                MB_ICONINFORMATION);
 }
 
 LRESULT TInterForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {

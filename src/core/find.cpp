@@ -1,9 +1,8 @@
 #include "core/find.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
+#include "core/byte_scan.h"
 #include "core/utf8.h"
 
 namespace core::find {
@@ -100,17 +99,9 @@ std::size_t findInLine(std::u16string_view line, std::u16string_view needle, std
 
 namespace {
 
-// No byte above 0x7F: checked eight at a time, as most lines of a reply are so.
+// No byte above 0x7F, as most lines of a reply.
 bool allAscii(std::string_view bytes) {
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) & 0x80) return false;
-    return true;
+    return asciiRun(bytes.data(), bytes.size()) == bytes.size();
 }
 
 // A line shown byte by byte is searched in place: each byte's (folded) unit

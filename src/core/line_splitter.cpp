@@ -1,8 +1,9 @@
 #include "core/line_splitter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
+
+#include "core/byte_scan.h"
 
 namespace core {
 
@@ -100,17 +101,16 @@ void LineSplitter::take(const char* data, std::size_t& start, std::size_t count,
     pending_.clear();
 }
 
-// One-byte or empty separator: memchr to the next separator within the room left.
+// One-byte or empty separator: a scan to the next separator within the room left.
 void LineSplitter::feedSingle(const char* data, std::size_t size, Sink sink, void* ctx) {
     cutOverlongPending(sink, ctx);
     std::size_t start = 0;
     while (start < size) {
         const std::size_t room = limit() - pending_.size();
         const std::size_t n = std::min(size - start, room);
-        const void* hit =
-            separator_.empty() ? nullptr : std::memchr(data + start, separator_[0], n);
+        const char* hit = separator_.empty() ? nullptr : findByte(data + start, n, separator_[0]);
         if (hit) {
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            const auto at = static_cast<std::size_t>(hit - data);
             const std::size_t count = pending_.size() + (at - start);
             take(data, start, count, count + 1, true, sink, ctx);
         } else if (n == room) {
@@ -135,13 +135,13 @@ void LineSplitter::feedMatching(const char* data, std::size_t size, Sink sink, v
             // Skip to the next possible separator start; every byte before it is text.
             const std::size_t room = limit() - (pending_.size() + (i - start));
             const std::size_t n = std::min(size - i, room);
-            const void* hit = std::memchr(data + i, separator_[0], n);
+            const char* hit = findByte(data + i, n, separator_[0]);
             if (!hit) {
                 i += n;
                 if (n == room) take(data, start, limit(), limit(), false, sink, ctx);
                 continue;
             }
-            i = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            i = static_cast<std::size_t>(hit - data);
         }
         matched_ = step(matched_, data[i]);
         ++i;

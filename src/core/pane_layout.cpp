@@ -1,5 +1,10 @@
 #include "core/pane_layout.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/byte_scan.h"
 #include "core/utf8.h"
 
 namespace core::pane {
@@ -40,41 +45,152 @@ Cell cellAt(const Metrics& m, std::string_view line, std::size_t at, long long x
 
 } // namespace
 
-int WideWidths::measure(char32_t c) const {
-    const std::size_t page = c >> 8;
+const int* WideWidths::newPage(std::size_t page) const {
     if (page >= pages_.size()) pages_.resize(page + 1);
     auto& p = pages_[page];
     if (!p) {
         p = std::make_unique<std::array<int, 256>>();
         p->fill(0);
-        measure_(static_cast<char32_t>(page << 8), p->data());
     }
-    return (*p)[c & 0xFF];
+    return p->data();
+}
+
+int WideWidths::measure(char32_t c) const {
+    newPage(c >> 8);
+    int& w = (*pages_[c >> 8])[c & 0xFF];
+    w = std::max(1, measure_(c));
+    return w;
 }
 
 long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
+    const char* p = line.data();
+    const std::size_t n = line.size();
     long long x = 0;
-    if (!utf8) {
-        for (unsigned char c : line)
-            x += m.advance(c, x);
+    if (utf8) {
+        const WideWidths* wide = m.wide.get();
+        for (std::size_t i = 0; i < n;) {
+            const auto b = static_cast<unsigned char>(p[i]);
+            if (b < 0x80) {
+                x += b == '\t' ? m.tabWidth - x % m.tabWidth : m.widths[b];
+                ++i;
+                continue;
+            }
+            std::size_t end;
+            const char32_t c = decodeValid(line, i, end);
+            x += wide ? wide->of(c) : m.averageWidth;
+            i = end;
+        }
         return x;
     }
-    // Every line of a UTF-8 reply is measured as it arrives: kept a tight loop.
+    // Every line is measured as it arrives: runs up to a tab are summed from
+    // the byte table with nothing else in the loop, in 32 bits for a run short
+    // enough that no advance can overflow it.
+    constexpr std::size_t runLimit = 4096;
+    const int* w = m.widths.data();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t stop = std::min(n, i + runLimit);
+        if (const char* tab = findByte(p + i, stop - i, '\t'))
+            stop = static_cast<std::size_t>(tab - p);
+        std::uint32_t run = 0;
+        // Four bytes a load; the sum does not care in which order they come.
+        for (std::uint32_t word; i + 4 <= stop; i += 4) {
+            std::memcpy(&word, p + i, 4);
+            run += static_cast<std::uint32_t>(w[word & 0xFF] + w[(word >> 8) & 0xFF] +
+                                              w[(word >> 16) & 0xFF] + w[word >> 24]);
+        }
+        for (; i < stop; ++i)
+            run += static_cast<std::uint32_t>(w[static_cast<unsigned char>(p[i])]);
+        x += run;
+        if (i < n && p[i] == '\t') {
+            x += m.tabWidth - x % m.tabWidth;
+            ++i;
+        }
+    }
+    return x;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at p
+// (Unicode's table 3-7), or 0; n bytes are left from p on.
+std::size_t multiByteLength(const unsigned char* p, std::size_t n) {
+    const unsigned char b0 = p[0];
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        if (b0 == 0xE0) lo = 0xA0; // overlong
+        if (b0 == 0xED) hi = 0x9F; // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        if (b0 == 0xF0) lo = 0x90; // overlong
+        if (b0 == 0xF4) hi = 0x8F; // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < len || p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t i = 2; i < len; ++i)
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+} // namespace
+
+LineShape shapeLine(const Metrics& m, std::string_view line) {
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    const std::size_t ascii = asciiRun(line.data(), n);
+    // A line that turns out not to be UTF-8 is measured through the byte table.
+    if (ascii == n || n > 4096) {
+        const bool utf8 = ascii != n && showsAsUtf8(line);
+        return {utf8, lineWidth(m, line, utf8)};
+    }
+    // Validated, decoded and measured in the one loop, in 32 bits: a line of
+    // at most 4096 bytes cannot overflow them.
+    auto x = static_cast<std::uint32_t>(lineWidth(m, line.substr(0, ascii), false));
+    const auto tab = static_cast<std::uint32_t>(m.tabWidth);
     const WideWidths* wide = m.wide.get();
-    const char* p = line.data();
-    for (std::size_t i = 0, n = line.size(); i < n;) {
-        const auto b = static_cast<unsigned char>(p[i]);
+    std::size_t lastPage = static_cast<std::size_t>(-1);
+    const int* page = nullptr;
+    for (std::size_t i = ascii; i < n;) {
+        const unsigned char b = p[i];
         if (b < 0x80) {
-            x += b == '\t' ? m.tabWidth - x % m.tabWidth : m.widths[b];
+            x += b == '\t' ? tab - x % tab : static_cast<std::uint32_t>(m.widths[b]);
             ++i;
             continue;
         }
-        std::size_t end;
-        const char32_t c = decodeValid(line, i, end);
-        x += wide ? wide->of(c) : m.averageWidth;
-        i = end;
+        char32_t c;
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            c = (char32_t{b} & 0x1F) << 6 | (p[i + 1] & 0x3F); // the common two-byte case
+            i += 2;
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+                   (p[i + 2] & 0xC0) == 0x80 &&
+                   (c = (char32_t{b} & 0x0F) << 12 | char32_t{p[i + 1] & 0x3Fu} << 6 |
+                        (p[i + 2] & 0x3F)) >= 0x800 &&
+                   (c < 0xD800 || c > 0xDFFF)) {
+            i += 3; // three bytes, most of East Asian text: not overlong, no surrogate
+        } else {
+            const std::size_t len = multiByteLength(p + i, n - i);
+            if (len == 0) return {false, lineWidth(m, line, false)};
+            c = b & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k)
+                c = (c << 6) | (p[i + k] & 0x3F);
+            i += len;
+        }
+        if (!wide) {
+            x += static_cast<std::uint32_t>(m.averageWidth);
+            continue;
+        }
+        if ((c >> 8) != lastPage) {
+            lastPage = c >> 8;
+            page = wide->page(lastPage);
+        }
+        const int w = page[c & 0xFF];
+        x += static_cast<std::uint32_t>(w ? w : wide->of(c));
     }
-    return x;
+    return {true, x};
 }
 
 long long columnX(const Metrics& m, std::string_view line, std::size_t column, bool utf8) {

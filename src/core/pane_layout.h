@@ -16,21 +16,27 @@
 
 namespace core::pane {
 
-// Advances of characters from U+0080 on, measured 256 code points at a time
-// the first time one of them is needed (a reply rarely touches more than a few
-// such pages).
+// Advances of characters from U+0080 on, each measured the first time it is
+// needed (a font's glyphs are dear to load under some systems, and a reply uses
+// few of the characters around the ones it has), kept in pages of 256.
 class WideWidths {
   public:
-    // Fills out[0..255] with the advances of code points first .. first + 255.
-    using Measure = std::function<void(char32_t first, int* out)>;
+    // The advance of code point c, at least 1.
+    using Measure = std::function<int(char32_t c)>;
     explicit WideWidths(Measure measure) : measure_(std::move(measure)) {}
     int of(char32_t c) const {
-        const std::size_t page = c >> 8;
-        if (page < pages_.size() && pages_[page]) return (*pages_[page])[c & 0xFF];
-        return measure(c);
+        const int w = page(c >> 8)[c & 0xFF];
+        return w ? w : measure(c);
+    }
+    // The advances of code points page * 256 .. page * 256 + 255; 0 for one not
+    // measured yet (of() measures it).
+    const int* page(std::size_t page) const {
+        if (page < pages_.size() && pages_[page]) return pages_[page]->data();
+        return newPage(page);
     }
 
   private:
+    const int* newPage(std::size_t page) const;
     int measure(char32_t c) const;
     Measure measure_;
     mutable std::vector<std::unique_ptr<std::array<int, 256>>> pages_;
@@ -54,6 +60,13 @@ struct Metrics {
 };
 
 long long lineWidth(const Metrics& m, std::string_view line, bool utf8 = false);
+// A line as it arrives, in one pass over its bytes: whether it shows as UTF-8
+// (as core::showsAsUtf8 judges it) and its width shown so.
+struct LineShape {
+    bool utf8 = false;
+    long long width = 0;
+};
+LineShape shapeLine(const Metrics& m, std::string_view line);
 // Left edge of byte `column` (the line's width for columns past its end).
 long long columnX(const Metrics& m, std::string_view line, std::size_t column, bool utf8 = false);
 // The column boundary nearest to x (between characters in a UTF-8 line).

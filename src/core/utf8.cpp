@@ -1,7 +1,6 @@
 #include "core/utf8.h"
 
-#include <cstdint>
-#include <cstring>
+#include "core/byte_scan.h"
 
 namespace core {
 namespace {
@@ -49,17 +48,12 @@ bool continuation(std::string_view s, std::size_t i) {
 } // namespace
 
 bool showsAsUtf8(std::string_view bytes) {
-    // Most bytes are ASCII, in most lines all of them: skip them four at a time.
+    // Most bytes are ASCII, in most lines all of them: skipped in runs.
     bool multiByte = false;
     std::size_t at = 0;
     const std::size_t size = bytes.size();
     while (at < size) {
-        for (std::uint32_t word; at + 4 <= size; at += 4) {
-            std::memcpy(&word, bytes.data() + at, 4);
-            if (word & 0x80808080u) break;
-        }
-        while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80)
-            ++at;
+        at += asciiRun(bytes.data() + at, size - at);
         if (at == size) break;
         const std::size_t n = sequenceLength(bytes, at);
         if (n == 0) return false;

@@ -7,8 +7,10 @@
 namespace net {
 namespace {
 
-// Large reads keep a long reply cheap: one recv and one splitter pass per 64 KB.
-constexpr std::size_t receiveChunk = 64 * 1024;
+// Large reads keep a long reply cheap: under Wine every FD_READ and recv costs
+// trips to the server, so one recv and one splitter pass per 1 MB (a million
+// lines came in 2.5x faster than in 64 KB reads).
+constexpr std::size_t receiveChunk = 1024 * 1024;
 
 u_short networkPort(int port) {
     const auto p = static_cast<u_short>(port);

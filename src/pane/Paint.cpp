@@ -81,20 +81,16 @@ Metrics measure(HFONT font, HFONT fallback) {
     m.widths[0] = m.widths[static_cast<unsigned char>(core::nulPlaceholder)];
     // Measured as drawn: GetTextExtentPoint32W takes a linked fallback font's
     // glyph where the pane's font has none, as ExtTextOutW draws it.
-    m.wide = std::make_shared<memo::WideWidths>([font, fallback, average = m.averageWidth](
-                                                    char32_t first, int* out) {
-        win::WindowDC screen;
-        const HDC dc = screen.get();
-        win::Selected keep(dc, font);
-        std::vector<WORD> present;
-        for (int k = 0; k < 256; ++k) {
-            const char32_t c = first + static_cast<char32_t>(k);
+    m.wide =
+        std::make_shared<memo::WideWidths>([font, fallback, average = m.averageWidth](char32_t c) {
+            if (c >= 0xD800 && c < 0xE000)
+                return average; // never decoded from a line shown as UTF-8
+            win::WindowDC screen;
+            const HDC dc = screen.get();
+            if (!dc) return average;
+            win::Selected keep(dc, font);
             wchar_t units[2];
             int n = 1;
-            if (c >= 0xD800 && c < 0xE000) {
-                out[k] = average; // never decoded from a line shown as UTF-8
-                continue;
-            }
             if (c >= 0x10000) {
                 units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
                 units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -102,15 +98,15 @@ Metrics measure(HFONT font, HFONT fallback) {
             } else {
                 units[0] = static_cast<wchar_t>(c);
             }
+            std::vector<WORD> present;
             glyphsPresent(dc, units, n, present);
             const bool fromFallback = fallback && missing(present[0]);
             if (fromFallback) SelectObject(dc, fallback);
             SIZE size{};
-            out[k] = dc && GetTextExtentPoint32W(dc, units, n, &size) ? std::max<int>(1, size.cx)
-                                                                      : average;
+            const int width = GetTextExtentPoint32W(dc, units, n, &size) ? size.cx : average;
             if (fromFallback) SelectObject(dc, font);
-        }
-    });
+            return width;
+        });
     return m;
 }
 

@@ -29,8 +29,9 @@ constexpr UINT mouseHWheel = 0x020E; // Vista and later; absent from XP-level he
 // the scroll bars and view follow at WM_PAINT.
 void MemoView::Impl::append(std::string_view line) {
     const bool caretAtEnd = !hasSelection() && caret == endPos();
-    lines.append(line);
-    widest = std::max(widest, memo::lineWidth(metrics, line, lines.utf8(lines.count() - 1)));
+    const memo::LineShape shape = memo::shapeLine(metrics, line);
+    lines.append(line, shape.utf8);
+    widest = std::max(widest, shape.width);
     if (caretAtEnd) caret = anchor = endPos();
     if (!handle_) return;
     uia.textChanged();
@@ -308,6 +309,11 @@ void MemoView::Clear() {
 
 void MemoView::SetFont(win::SharedFont font, COLORREF textColor) {
     impl_->setFont(std::move(font), textColor);
+}
+
+void MemoView::SetFontColor(COLORREF textColor) {
+    impl_->textColour = textColor;
+    if (HWND hwnd = impl_->window()) InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 } // namespace ui

@@ -45,6 +45,8 @@ class MemoView {
 
     // The view keeps its share of the font while it is set; null: DEFAULT_GUI_FONT.
     void SetFont(win::SharedFont font, COLORREF textColor);
+    // The same font in another colour.
+    void SetFontColor(COLORREF textColor);
 
     // Called for a right click (screen point of the click) and for the keyboard's
     // context-menu key or Shift+F10 (a point near the caret), instead of any

@@ -4,8 +4,11 @@
 // after windows.h, which they need
 #include <cderr.h>
 #include <commdlg.h>
+#include <dlgs.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "ui/TApplication.h"
@@ -19,7 +22,7 @@
     X(GetSaveFileNameW)                                                                            \
     X(PrintDlgA)                                                                                   \
     X(ChooseFontA)                                                                                 \
-    X(FindTextA)                                                                                   \
+    X(FindTextW)                                                                                   \
     X(CommDlgExtendedError)
 
 namespace ui {
@@ -186,30 +189,49 @@ void TFindDialog::Execute(HWND owner) {
         SetActiveWindow(dialog_);
         return;
     }
-    const std::size_t n = FindText.copy(text_, sizeof text_ - 1);
-    text_[n] = '\0';
+    const std::size_t n = std::min(FindText.size(), std::size(text_) - 1);
+    std::copy_n(FindText.begin(), n, text_);
+    text_[n] = L'\0';
     request_ = {};
     request_.lStructSize = sizeof request_;
     request_.hwndOwner = owner;
     request_.lpstrFindWhat = text_;
-    request_.wFindWhatLen = sizeof text_;
+    // Bytes, the documentation says; some dialogs count characters. Either
+    // way the buffer holds what the dialog lets the user type.
+    request_.wFindWhatLen = static_cast<WORD>(std::size(text_));
     request_.Flags =
         (Down ? FR_DOWN : 0) | (MatchCase ? FR_MATCHCASE : 0) | (WholeWord ? FR_WHOLEWORD : 0);
-    dialog_ = CommonDialogs().FindTextA(&request_);
-    if (dialog_) Application.SetModelessDialog(dialog_);
+    dialog_ = CommonDialogs().FindTextW(&request_);
+    if (!dialog_) return;
+    Application.SetModelessDialog(dialog_);
+    if (HWND edit = GetDlgItem(dialog_, edt1)) SetWindowTextW(edit, text_); // see typedText
+}
+
+// Wine 8 builds even the wide dialog as an ANSI one: it hands the text back
+// through the ANSI code page (a Cyrillic word arrives as "????") and shows the
+// text it was given that way. The box itself holds what was typed, so the text
+// goes in and comes out there, wide.
+std::u16string TFindDialog::typedText() const {
+    HWND edit = GetDlgItem(dialog_, edt1);
+    if (!edit) return std::u16string(text_, text_ + std::char_traits<wchar_t>::length(text_));
+    const int length = GetWindowTextLengthW(edit);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), length + 1)));
+    return std::u16string(text.begin(), text.end());
 }
 
 bool TFindDialog::Notify(UINT msg, LPARAM lParam) {
-    static const UINT findMessage = RegisterWindowMessageA(FINDMSGSTRINGA);
+    static const UINT findMessage = RegisterWindowMessageW(FINDMSGSTRINGW);
     if (msg != findMessage || !dialog_) return false;
-    const auto* request = reinterpret_cast<const FINDREPLACEA*>(lParam);
+    const auto* request = reinterpret_cast<const FINDREPLACEW*>(lParam);
     if (request->Flags & FR_DIALOGTERM) {
         Application.SetModelessDialog(nullptr);
         dialog_ = nullptr; // the dialog destroys itself
         return true;
     }
     if (request->Flags & FR_FINDNEXT) {
-        FindText = text_;
+        FindText = typedText();
         MatchCase = request->Flags & FR_MATCHCASE;
         WholeWord = request->Flags & FR_WHOLEWORD;
         Down = request->Flags & FR_DOWN;

@@ -40,8 +40,9 @@ class TFontDialog : public TObject {
     bool Execute(HWND owner);
 };
 
-// The modeless Find dialog: Match case, Up/Down, whole word. Its notifications
-// come to the owner's window procedure, which hands them to Notify.
+// The modeless Find dialog: Match case, Up/Down, whole word. The wide one, so
+// text in any script can be typed whatever the ANSI code page. Its
+// notifications come to the owner's window procedure, which hands them to Notify.
 class TFindDialog : public TObject {
   public:
     TFindDialog() = default;
@@ -50,7 +51,7 @@ class TFindDialog : public TObject {
     ~TFindDialog() override;
 
     // The last search's text and options; kept when the dialog closes (F3).
-    std::string FindText;
+    std::u16string FindText;
     bool MatchCase = false;
     bool WholeWord = false;
     bool Down = true;
@@ -64,8 +65,9 @@ class TFindDialog : public TObject {
     HWND Handle() const { return dialog_; }
 
   private:
-    FINDREPLACEA request_{}; // read by the dialog for as long as it is open
-    char text_[256] = {};
+    std::u16string typedText() const;
+    FINDREPLACEW request_{}; // read by the dialog for as long as it is open
+    wchar_t text_[512] = {};
     HWND dialog_ = nullptr;
 };
 

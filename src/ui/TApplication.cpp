@@ -52,9 +52,15 @@ void TApplication::InitializeThemedControlsOnXp() {
 }
 
 void TApplication::ShowException(const std::string& message) {
-    HWND owner = GetActiveWindow();
+    ShowMessage(nullptr, win::ansiToUtf16(message), MB_ICONSTOP);
+}
+
+void TApplication::ShowMessage(HWND owner, std::u16string_view text, UINT icon) {
+    if (!owner) owner = GetActiveWindow();
     if (!owner && mainForm_) owner = mainForm_->Handle();
-    MessageBoxW(owner, win::ansiToWide(message).c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+    const std::u16string shown(text);
+    MessageBoxW(owner, reinterpret_cast<const wchar_t*>(shown.c_str()), title_.c_str(),
+                MB_OK | icon);
 }
 
 // The show state a shortcut or "start /min" asks for; any state that would
@@ -79,16 +85,19 @@ static int startupShowState() {
 
 void TApplication::Run() {
     if (mainForm_) win::guarded([this] { mainForm_->Show(startupShowState()); });
+    // Wide: a character typed into a wide window (the Find dialog) would be
+    // turned into the ANSI code page and back on the way, and lost when that
+    // has no place for it. Windows of ANSI classes still get ANSI messages.
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-        if (modelessDialog_ && root == modelessDialog_ && IsDialogMessageA(root, &msg)) continue;
+        if (modelessDialog_ && root == modelessDialog_ && IsDialogMessageW(root, &msg)) continue;
         TForm* form = root ? TForm::FromRoot(root) : nullptr;
         if (form && form->PreviewKey(msg)) continue;
         // Tab, the arrow keys, Enter and Esc work in every form as in a dialog.
-        if (form && IsDialogMessageA(root, &msg)) continue;
+        if (form && IsDialogMessageW(root, &msg)) continue;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     // Freed in reverse: the other forms before the main one.
     while (!forms_.empty())

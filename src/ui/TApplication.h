@@ -3,6 +3,7 @@
 // window), the message loop, and the standard error report.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/TForm.h"
@@ -27,9 +28,13 @@ class TApplication : public TObject {
     // The program file's name without extension, every letter after the first in
     // lower case. UTF-16: the file may be named outside the ANSI code page.
     const std::wstring& Title() const { return title_; }
-    // A message box with a stop icon, the message and the title, owned by the
-    // active form.
+    // A message box with a stop icon, the message (in the ANSI code page) and
+    // the title, owned by the active window.
     void ShowException(const std::string& message);
+    // The one way a message is shown: a box with the title, the text (any
+    // characters) and the icon (MB_ICON*), owned by `owner` (null: the active
+    // window, else the main form).
+    void ShowMessage(HWND owner, std::u16string_view text, UINT icon);
     // The modeless dialog open (Find), whose keys the message loop hands to
     // IsDialogMessage; null when none is.
     void SetModelessDialog(HWND dialog) { modelessDialog_ = dialog; }

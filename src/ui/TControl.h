@@ -53,6 +53,9 @@ class TControl : public TComponent, public win::Window {
     virtual HBRUSH CtlColor(HDC dc);
     // WM_DRAWITEM for this control.
     virtual void DrawItem(const DRAWITEMSTRUCT& item);
+    // The system's colours, theme or high-contrast mode changed: drop anything
+    // made for the old ones. The form repaints everything afterwards.
+    virtual void SystemColorsChanged() {}
 
   protected:
     // Makes the window (class, style, caption) under parentHandle() at the bounds.

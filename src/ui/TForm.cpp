@@ -179,8 +179,38 @@ void TForm::restoreFocus() {
     focusControl(GetNextDlgTabItem(handle_, nullptr, FALSE));
 }
 
+namespace {
+BOOL CALLBACK forwardToChild(HWND child, LPARAM message) {
+    const auto* m = reinterpret_cast<const MSG*>(message);
+    SendMessageA(child, m->message, m->wParam, m->lParam);
+    return TRUE;
+}
+} // namespace
+
+void TForm::colorsChanged(UINT msg, WPARAM wParam, LPARAM lParam) {
+    SystemColorsChanged();
+    // Only top-level windows are told; the common controls keep colours of
+    // their own and learn of new ones only from their parent.
+    if (msg == WM_SYSCOLORCHANGE) {
+        MSG m{handle_, msg, wParam, lParam, 0, {}};
+        EnumChildWindows(handle_, forwardToChild, reinterpret_cast<LPARAM>(&m));
+    }
+    // At once: the user sees the change as the settings apply it.
+    RedrawWindow(handle_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+        colorsChanged(msg, wParam, lParam);
+        return 0;
+    case WM_SETTINGCHANGE:
+        // Turning high contrast on or off may keep every colour (the glyph rule
+        // still changes); other settings are no concern of the colours.
+        if (wParam == SPI_SETHIGHCONTRAST) colorsChanged(msg, wParam, lParam);
+        return DefaultProc(msg, wParam, lParam);
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();

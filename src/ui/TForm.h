@@ -88,6 +88,8 @@ class TForm : public TWinControl {
     void Resize() override;
 
   private:
+    // New colours, theme or high-contrast mode: every control in them.
+    void colorsChanged(UINT msg, WPARAM wParam, LPARAM lParam);
     void restoreFocus();
     void focusNext(HWND from, bool previous);
     void focusControl(HWND target);

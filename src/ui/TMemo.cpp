@@ -25,6 +25,11 @@ void TMemo::ApplyFont() {
     view_.SetFont(Font.SharedHandle(), Font.RealColor());
 }
 
+// A text colour of the scheme's follows it; one chosen in the Font dialog stays.
+void TMemo::SystemColorsChanged() {
+    view_.SetFontColor(Font.RealColor());
+}
+
 void TMemo::Loaded(const core::LayoutSection& section, TForm& owner) {
     std::string menu = section.text("popupMenu");
     if (!menu.empty()) {

@@ -41,6 +41,7 @@ class TMemo : public TControl {
     TPopupMenu* PopupMenu = nullptr; // shown for a right click or the menu key
 
     void Loaded(const core::LayoutSection& section, TForm& owner) override;
+    void SystemColorsChanged() override;
 
   protected:
     void CreateHandle() override;

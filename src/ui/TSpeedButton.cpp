@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "ui/TForm.h"
 
 namespace ui {
@@ -15,32 +17,98 @@ void TSpeedButton::Load(const core::LayoutSection& section, TForm& owner) {
 
 void TSpeedButton::CreateHandle() {
     RegisterOwnClass(ClassName);
-    if (!glyphName_.empty())
-        glyph_.reset(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), glyphName_.c_str(),
-                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-    if (glyph_) makeTransparent();
+    loadGlyph();
+    makeImages();
     Attach(CreateOwnWindow(0, ClassName, "", baseStyle(), boundsRect(), parentHandle(), id_));
 }
 
-// TransparentBlt would need MSIMG32.DLL, which is no KnownDLL and could be
-// planted beside the exe. Instead, once: the glyph copied to a bitmap of the
-// screen's kind (its raster operations then work on colours, not on palette
-// indices), a mask of its olive pixels, and those pixels made black. Painting
-// is then two plain blits.
-void TSpeedButton::makeTransparent() {
+void TSpeedButton::SystemColorsChanged() {
+    makeImages();
+    if (handle_) InvalidateRect(handle_, nullptr, TRUE);
+}
+
+namespace {
+
+// A 32-bit top-down bitmap's layout: one 0x00RRGGBB word a pixel.
+BITMAPINFO pixelFormat(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+core::contrast::Rgb toRgb(COLORREF c) {
+    return core::contrast::rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+bool highContrastOn() {
+    HIGHCONTRASTA hc{};
+    hc.cbSize = sizeof hc;
+    return SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0) &&
+           (hc.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+} // namespace
+
+void TSpeedButton::loadGlyph() {
+    if (glyphName_.empty()) return;
+    win::Bitmap loaded(static_cast<HBITMAP>(LoadImageA(
+        GetModuleHandleA(nullptr), glyphName_.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     BITMAP bm{};
-    GetObjectA(glyph_.get(), sizeof bm, &bm);
+    if (!loaded || !GetObjectA(loaded.get(), sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return;
+    core::contrast::Glyph g;
+    g.width = static_cast<std::size_t>(bm.bmWidth);
+    g.height = static_cast<std::size_t>(bm.bmHeight);
+    g.images = static_cast<std::size_t>(numGlyphs_);
+    g.pixels.resize(g.width * g.height);
+    BITMAPINFO info = pixelFormat(bm.bmWidth, bm.bmHeight);
+    if (GetDIBits(win::WindowDC().get(), loaded.get(), 0, static_cast<UINT>(bm.bmHeight),
+                  g.pixels.data(), &info, DIB_RGB_COLORS) != bm.bmHeight)
+        return;
+    for (auto& p : g.pixels)
+        p &= 0xFFFFFF;
+    source_ = std::move(g);
+}
+
+void TSpeedButton::makeImages() {
+    glyph_.reset();
+    mask_.reset();
+    if (source_.pixels.empty()) return;
+    core::contrast::Glyph g = source_;
+    const core::contrast::Rgb olive = toRgb(TransparentColor);
+    if (core::contrast::strokesTakeTextColour(g, olive, toRgb(GetSysColor(COLOR_BTNFACE)),
+                                              highContrastOn()))
+        core::contrast::drawStrokesIn(g, olive, toRgb(GetSysColor(COLOR_BTNTEXT)));
+    const int w = static_cast<int>(g.width), h = static_cast<int>(g.height);
+    BITMAPINFO info = pixelFormat(w, h);
+    void* bits = nullptr;
+    win::Bitmap pixels(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!pixels || !bits) return;
+    std::copy(g.pixels.begin(), g.pixels.end(), static_cast<core::contrast::Rgb*>(bits));
+    makeTransparent(pixels.get());
+}
+
+// TransparentBlt would need MSIMG32.DLL, which is no KnownDLL and could be
+// planted beside the exe. Instead, once for each set of colours: the glyph
+// copied to a bitmap of the screen's kind (its raster operations then work on
+// colours, not on palette indices), a mask of its olive pixels, and those
+// pixels made black. Painting is then two plain blits.
+void TSpeedButton::makeTransparent(HBITMAP glyph) {
+    BITMAP bm{};
+    GetObjectA(glyph, sizeof bm, &bm);
     const int w = bm.bmWidth, h = bm.bmHeight;
     win::Bitmap colour(CreateCompatibleBitmap(win::WindowDC().get(), w, h));
     win::Bitmap mask(CreateBitmap(w, h, 1, 1, nullptr));
-    if (!colour || !mask) {
-        glyph_.reset();
-        return;
-    }
+    if (!colour || !mask) return;
     {
         win::DC source(CreateCompatibleDC(nullptr)), copy(CreateCompatibleDC(nullptr)),
             bits(CreateCompatibleDC(nullptr));
-        win::Selected fromGlyph(source.get(), glyph_.get()), toColour(copy.get(), colour.get()),
+        win::Selected fromGlyph(source.get(), glyph), toColour(copy.get(), colour.get()),
             toMask(bits.get(), mask.get());
         BitBlt(copy.get(), 0, 0, w, h, source.get(), 0, 0, SRCCOPY);
         // Colour to monochrome: the source's background colour becomes white.

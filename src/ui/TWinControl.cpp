@@ -51,6 +51,11 @@ void TWinControl::SortTabOrder() {
         if (auto* w = dynamic_cast<TWinControl*>(c)) w->SortTabOrder();
 }
 
+void TWinControl::SystemColorsChanged() {
+    for (TControl* c : controls_)
+        c->SystemColorsChanged();
+}
+
 bool TWinControl::HandleParentMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (msg) {
     case WM_COMMAND:

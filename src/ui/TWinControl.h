@@ -15,6 +15,7 @@ class TWinControl : public TControl {
     void Realign();
     // Puts the children's windows in tab order (the z-order is the tab order).
     void SortTabOrder();
+    void SystemColorsChanged() override; // tells every child
 
   protected:
     virtual int ClientInset() const { return 0; }

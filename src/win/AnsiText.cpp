@@ -32,9 +32,4 @@ std::u16string ansiToUtf16(std::string_view bytes) {
     return out;
 }
 
-std::wstring ansiToWide(std::string_view bytes) {
-    const std::u16string text = ansiToUtf16(bytes);
-    return std::wstring(text.begin(), text.end());
-}
-
 } // namespace win

@@ -11,7 +11,5 @@ namespace win {
 const std::array<char16_t, 256>& ansiTable();
 // A text in the code page as UTF-16.
 std::u16string ansiToUtf16(std::string_view bytes);
-// The same as the wide API's string, for messages shown with a wide title.
-std::wstring ansiToWide(std::string_view bytes);
 
 } // namespace win

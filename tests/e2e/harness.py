@@ -406,7 +406,19 @@ class Morvane:
         self.release_screen(*end, button)
 
     def type(self, text):
-        xdotool("type", "--delay", 15, "--", text)
+        """Types `text` into the focused control. ASCII goes through X as keys;
+        a character beyond it is posted as the wide WM_CHAR a keyboard layout
+        for it gives, because xdotool types such a character by remapping a key
+        for it, and on a busy machine Wine now and then misses the remap and
+        loses or changes the character."""
+        for run in re.findall(r"[\x00-\x7f]+|[^\x00-\x7f]+", text):
+            if run.isascii():
+                xdotool("type", "--delay", 15, "--", run)
+                continue
+            self.wait_idle()  # the keys before it first
+            focus = self.probe.call("focus", self.hwnd)["hwnd"]
+            if not self.probe.call("wchars", focus, run.encode("utf-8").decode("latin-1"))["ok"]:
+                raise AssertionError(f"could not post {run!r} to window {focus}")
         self.wait_idle()
 
     def key(self, *keys):

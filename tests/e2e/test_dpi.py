@@ -3,7 +3,9 @@
 anything starts: every control inside its window, the top strip's controls
 apart and above the pane, every caption's text inside its control (measured in
 the program's own process, in the control's own font), the pane's lines at its
-font's height. A screenshot of each window per DPI."""
+font's height. The program sees the DPI set, and its text height and the
+pane's top are those designed at 96 DPI scaled by it. A screenshot of each
+window per DPI."""
 import os
 import subprocess
 import unittest
@@ -14,7 +16,7 @@ from whoisd import Server
 DPI = int(os.environ.get("MORVANE_TEST_DPI", "96"))
 STRIP = ["Label1", "QueryItem", "LookFunction", "QueryServer", "SpeedButton1", "SpeedButton2"]
 GLYPH = 16  # the speed buttons' images are 16 x 16
-PANE_TOP = 75  # designed, at text height 13
+TEXT_HEIGHT, PANE_TOP = 13, 75  # the system font's height and the pane's top at 96 DPI
 
 
 def set_dpi(dpi):
@@ -115,10 +117,16 @@ class AtDpi(E2ETestCase):
                 self.assertFalse(overlap(strip[one], strip[other]),
                                  f"{one} {strip[one]} and {other} {strip[other]}")
 
-        text_height = self.extent(app.hwnd_of("Label1"))["height"]
-        pane_top = mul_div(PANE_TOP, text_height, 13)
-        if DPI == 96:
-            self.assertEqual(pane_top, PANE_TOP)
+        # The DPI set is the one the program sees, and its font and layout
+        # follow it: measured against the DPI, not against the program's font.
+        # A font comes in whole pixels (19 for 19.5 at 144 DPI) and the pane's
+        # top scales with it, 75/13 of that: 110 for 112.5 there.
+        label = self.extent(app.hwnd_of("Label1"))
+        self.assertEqual(label["dpi"], DPI, "the program does not see the DPI set")
+        text_height = label["height"]
+        self.assertLessEqual(abs(text_height - TEXT_HEIGHT * DPI / 96), 2, label)
+        self.assertLessEqual(abs(app.control("Panel1")["rect"][1] - PANE_TOP * DPI / 96), 3)
+        pane_top = mul_div(PANE_TOP, text_height, TEXT_HEIGHT)  # the program's own rule, exactly
 
         def check_pane_rule(what):
             panel = app.control("Panel1")["rect"]

@@ -1,7 +1,7 @@
 """Find in the output pane through the real program: the Find dialog (Ctrl+F or
 the pane menu's Find...), its direction and options, F3 and Shift+F3 with the
-dialog closed, a match far to the right, a match on a UTF-8 line, no match, and
-a search while a reply streams in."""
+dialog closed, a match far to the right, a match on a UTF-8 line, text in any
+script typed into the dialog, no match, and a search while a reply streams in."""
 import queue
 import unittest
 
@@ -22,10 +22,12 @@ REPLY = [
 FIND_CAPTION = "Find"
 
 
-class Find(E2ETestCase):
+class FindCase(E2ETestCase):
+    reply = REPLY
+
     def setUp(self):
         super().setUp()
-        self.serve(Server(lines=REPLY))
+        self.serve(Server(lines=self.reply))
         self.app.lookup("smith")
 
     # -- reading --
@@ -58,12 +60,20 @@ class Find(E2ETestCase):
         self.app.type(text)
         return dialog
 
+    def dismiss_box(self):
+        self.app.key("Return")
+        wait_for(lambda: not [b for b in self.app.message_boxes() if b["caption"] != FIND_CAPTION],
+                 10, "the box to go")
+
     def next_match(self, before, keys=("Return",)):
         """Presses keys; the selection once it has moved from `before`."""
         self.app.key(*keys)
         return wait_for(lambda: (lambda f: f if f != before else None)(self.found()), 10,
                         f"the selection to move from {before}")
 
+
+
+class Find(FindCase):
     def test_dialog_searches_down_and_up_with_case_and_whole_word(self):
         self.open_dialog("registrar")
         steps = [
@@ -125,8 +135,8 @@ class Find(E2ETestCase):
 
     def test_a_utf8_line_is_searched_as_shown(self):
         utf8 = "M\u00fcnchen".encode("utf-8").decode("latin-1")
-        # The typed text is ANSI; it matches the decoded UTF-8 line (without
-        # case) as well as the Latin-1 one.
+        # Typed Latin-1 matches the decoded UTF-8 line (without case) as well as
+        # the Latin-1 one.
         self.open_dialog("m\u00fcnchen")
         self.assertEqual(self.next_match(self.found()), (8, 29, utf8))
         self.shot("utf8")
@@ -161,6 +171,89 @@ class Find(E2ETestCase):
         wait_for(lambda: self.app.pane_line_count() <= 1, 10, "the pane to clear")
         self.app.key("F3")
         self.assertEqual(self.message_box()["texts"], ['Cannot find "nowhere"'])
+
+
+# Lines in three scripts as UTF-8, and ANSI lines around them; "????" is what
+# an ANSI dialog made of Cyrillic typed on a Western system.
+SCRIPTS = [
+    "Name: ???? (unknown)",                                         # line 4
+    "\u0418\u043c\u044f: \u041f\u0451\u0442\u0440 \u0418\u0432\u0430\u043d\u043e\u0432".encode(),  # 5
+    "\u038c\u03bd\u03bf\u03bc\u03b1: \u0391\u03bb\u03ad\u03be\u03b7\u03c2".encode(),  # 6
+    "\u540d\u79f0: \u5317\u4eac\u5e02".encode(),                                # 7
+    b"Ort: M\xfcnchen",                                                # 8, Latin-1
+]
+
+
+class FindAnyScript(FindCase):
+    """Text no ANSI code page of one system holds, typed into the dialog.
+    xdotool can type it through Wine's X11 input, but a character bound to a
+    key only for the moment is now and then lost or arrives in the other case
+    on a busy machine; so the probe posts the characters to the box as wide
+    WM_CHAR messages instead, the messages typing gives, through the program's
+    message loop. Latin-1 text is typed with xdotool."""
+    reply = SCRIPTS
+
+    def box(self, dialog):
+        return [w for w in self.probe.call("tree", dialog["hwnd"])["windows"]
+                if w["class"].lower() == "edit"][0]
+
+    def enter(self, dialog, text):
+        if all(ord(c) < 0x100 for c in text):
+            self.app.key("End", "shift+Home", "BackSpace")
+            self.app.type(text)
+            return
+        # Beyond Latin-1 into the box itself: after a Cannot find box the
+        # focus may rest on a button of the dialog.
+        edit = self.box(dialog)
+        self.assertTrue(self.probe.call("wsettext", edit["hwnd"], "")["ok"])
+        self.assertTrue(self.probe.call("wchars", edit["hwnd"],
+                                        text.encode("utf-8").decode("latin-1"))["ok"])
+        self.app.wait_idle()
+
+    def shown(self, line, column, text):
+        """A found() answer with the match as the pane shows it."""
+        raw = text.encode("latin-1")
+        return line, column, raw.decode("utf-8") if line in (5, 6, 7) else raw.decode("cp1252")
+
+    def test_text_in_any_script_finds_its_line_and_is_named_when_absent(self):
+        dialog = self.open_dialog("")
+        steps = [
+            # text typed, options toggled first, then the match (line, byte column, text)
+            ("\u043f\u0451\u0442\u0440", [], (5, 8, "\u041f\u0451\u0442\u0440")),  # not the "????" line
+            ("\u03b1\u03bb\u03ad\u03be\u03b7\u03c2", [], (6, 12, "\u0391\u03bb\u03ad\u03be\u03b7\u03c2")),
+            ("\u5317\u4eac", [], (7, 8, "\u5317\u4eac")),
+            ("m\u00fcnchen", [], (8, 5, "M\u00fcnchen")),         # Latin-1 on an ANSI line
+            ("\u03a9\u03bc\u03ad\u03b3\u03b1", [], None),          # Ωμέγα is nowhere
+            ("\u043f\u0451\u0442\u0440", ["alt+u", "alt+c"], None),  # up, match case: only Пётр
+            ("\u041f\u0451\u0442\u0440", [], (5, 8, "\u041f\u0451\u0442\u0440")),
+        ]
+        for typed, options, where in steps:
+            with self.subTest(typed=typed, options=options):
+                self.enter(dialog, typed)
+                if options:
+                    self.app.key(*options)
+                before = self.found()
+                if where is None:
+                    self.app.key("Return")
+                    box = self.message_box()
+                    self.assertEqual(box["wtexts"], [f'Cannot find "{typed}"'])
+                    self.dismiss_box()
+                    self.assertEqual(self.found(), before)
+                else:
+                    self.assertEqual(self.shown(*self.next_match(before)), where)
+                    if typed == "\u5317\u4eac":
+                        self.shot("chinese")
+        # Opened again, the dialog offers the last text as it was typed.
+        self.app.key("Escape")
+        wait_for(lambda: not self.find_dialog(), 10, "the dialog to close")
+        dialog = self.open_dialog_keeping_text()
+        self.assertEqual(self.probe.call("wtext", self.box(dialog)["hwnd"])["text"],
+                         "\u041f\u0451\u0442\u0440")
+
+    def open_dialog_keeping_text(self):
+        self.app.click("OutputWindow")
+        self.app.key("ctrl+f")
+        return wait_for(self.find_dialog, 10, "the Find dialog")
 
 
 class FindWhileStreaming(E2ETestCase):

@@ -3,7 +3,6 @@ closes, one that drips a byte at a time, and an address that never answers.
 Esc at any other time does nothing."""
 import queue
 import subprocess
-import time
 import unittest
 
 from harness import ABOUT_CAPTION, ABOUT_CLASS, END, E2ETestCase, wait_for
@@ -35,6 +34,16 @@ class StopCase(E2ETestCase):
         wait_for(lambda: self.app.combo()["enabled"] and self.app.pane_last_line() == STOPPED,
                  15, "the lookup to stop")
         self.app.wait_idle()
+
+    def open_system_menu(self):
+        """Alt+Space opens the active window's system menu. Keys are handled in
+        order: once the menu shows, every key sent before it has been."""
+        self.app.key("alt+space")
+        wait_for(lambda: self.app.popup_menu()["hwnd"], 10, "the system menu")
+
+    def close_system_menu(self):
+        self.app.key("Escape")
+        wait_for(lambda: not self.app.popup_menu()["hwnd"], 10, "the system menu to close")
 
     def state(self):
         combo = self.app.combo()
@@ -128,11 +137,18 @@ table inet {NFT_TABLE} {{
                              capture_output=True, text=True, timeout=30).stdout
         return int(out.split("counter packets", 1)[1].split()[0])
 
+    @staticmethod
+    def syn_sent(address):
+        """Sockets of the sandbox's namespace still trying to connect to `address`."""
+        return subprocess.run(["ss", "-Htan", "state", "syn-sent", "dst", address], check=True,
+                              capture_output=True, text=True, timeout=30).stdout.splitlines()
+
     def test_esc_while_connecting_to_an_address_that_never_answers(self):
         self.drop_syns_to(SILENT_ADDRESS, 79)
         query = f"bob@{SILENT_ADDRESS}"
         self.app.lookup(query, function=1, wait_end=False)
         wait_for(lambda: self.dropped_packets() >= 1, 15, "the first SYN")
+        self.assertEqual(len(self.syn_sent(SILENT_ADDRESS)), 1, "the attempt is not seen")
         self.assertFalse(self.app.combo()["enabled"])
         self.assertEqual(self.app.pane_lines(), [LOOKING, f"Connecting to {SILENT_ADDRESS}..."])
         self.app.key("Escape")
@@ -142,12 +158,8 @@ table inet {NFT_TABLE} {{
         combo = self.app.combo()
         self.assertEqual((combo["text"], combo["items"]), (query, []))
         self.assertTrue(self.box_has_focus(), self.app.focus())
-        # A socket still trying would send its SYN again 1 s after the first,
-        # and at 3 s, 7 s and so on.
-        dropped = self.dropped_packets()
-        time.sleep(4)
-        self.assertEqual(self.dropped_packets(), dropped, "the attempt goes on after the stop")
-        self.assertEqual(self.app.pane_lines()[-1], STOPPED)
+        # The socket is closed, not left to send its SYN again for two minutes.
+        self.assertEqual(self.syn_sent(SILENT_ADDRESS), [], "the attempt goes on after the stop")
 
 
 class EscWithoutALookup(StopCase):
@@ -167,7 +179,9 @@ class EscWithoutALookup(StopCase):
                 situation()
                 before = self.state()
                 self.app.key("Escape")
+                self.open_system_menu()
                 self.assertEqual(self.state(), before)
+                self.close_system_menu()
 
     def test_esc_in_the_about_box_leaves_a_running_lookup_alone(self):
         self.serve(Server(mode="never", lines=["still running"]))
@@ -177,9 +191,12 @@ class EscWithoutALookup(StopCase):
         about = wait_for(lambda: self.probe.find(ABOUT_CLASS, ABOUT_CAPTION), 10, "the About box")
         wait_for(lambda: self.app.focus()["active"] == about, 10, "the About box to be active")
         self.app.key("Escape")
+        self.open_system_menu()
         self.assertTrue(self.probe.call("clientrect", about)["visible"], "Esc closed the About box")
         self.assertEqual(self.app.pane_last_line(), "still running")
         self.assertFalse(self.app.combo()["enabled"], "Esc in the About box stopped the lookup")
+        self.assertEqual(self.app.focus()["active"], about, "the About box is no longer active")
+        self.close_system_menu()
 
 
 if __name__ == "__main__":

@@ -5,7 +5,9 @@ CF_UNICODETEXT and the bytes as CF_TEXT; the selection's ends never split a
 character; Save As writes the bytes as received; Print prints what is shown.
 Run by with-cups.sh (MORVANE_PDF_DIR set) only the printing test runs."""
 import os
+import shutil
 import subprocess
+import unicodedata
 import unittest
 
 from harness import END, screenshot, wait_for
@@ -143,14 +145,33 @@ class Printed(Utf8Lines):
         pdf = os.path.join(PDF_DIR, done[0][:-len(".done")])
         with open(pdf + ".txt", encoding="utf-8") as f:
             text = f.read()
+        shutil.copyfile(pdf + ".txt", os.path.join(self.artifacts, "utf8-printed.txt"))
         # The printed page, to look at: the glyphs, not boxes.
         subprocess.run(["convert", pdf + ".page1.ppm", "-trim",
                         os.path.join(self.artifacts, "utf8-printed-page1.png")], check=True,
                        timeout=60)
-        for name, _, shown in CASES[:4] + CASES[5:6]:  # no font here has the emoji
-            with self.subTest(name):
-                self.assertIn(shown, text)
-        self.assertIn(ansi(b"slash \xc0\xaf here"), text)
+        # Line by line as the pane shows them: a line wider than the page goes
+        # on over the next printed lines, pdftotext drops a line's trailing
+        # blanks, and a character no font here has prints as none (the emoji,
+        # and the control character code page 1252's hole 0x9D stands for).
+        printed = []
+        for page in text.split("\f"):
+            lines = page.split("\n")
+            printed += [l.rstrip() for l in (lines[:-1] if lines[-1] == "" else lines)]
+        shown = [*self.lines[:HEADER], *(s for _, _, s in CASES), *self.lines[-2:]]
+        at = 0
+        for index, line in enumerate(shown):
+            want = "".join(c for c in line
+                           if ord(c) <= 0xFFFF and unicodedata.category(c) != "Cc").rstrip()
+            with self.subTest(line=index, shown=line[:40]):
+                self.assertLess(at, len(printed), "the printed text ends early")
+                got = printed[at]
+                at += 1
+                while got and len(got) < len(want) and want.startswith(got) and at < len(printed):
+                    got += printed[at]
+                    at += 1
+                self.assertEqual(got, want)
+        self.assertEqual(printed[at:], [], "printed after the last line")
 
 
 if __name__ == "__main__":

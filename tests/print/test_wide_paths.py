@@ -28,22 +28,15 @@ class WidePaths(PaneCommands):
                 name.encode(f"cp{CODE_PAGE}")
 
     def save_as(self, typed):
-        """Save As..., checks the name offered, types a path and presses Enter. The
-        box is read back before Enter: xdotool types a character missing from the
-        keyboard map by remapping a key for it, and Wine now and then misses one."""
+        """Save As..., checks the name offered, types a path and presses Enter."""
         self.menu(SAVE_AS)
         dialog = self.dialog("the save dialog")
         box = next(w["hwnd"] for w in self.app.probe.call("tree", dialog["hwnd"])["windows"]
                    if w["id"] in (CMB13, EDT1) and w["hwnd"] != dialog["hwnd"])
         self.assertEqual(self.app.probe.call("wtext", box)["text"], "lookup.txt")
-        for _ in range(5):
-            self.app.key("ctrl+a")
-            self.app.type(typed)
-            shown = self.app.probe.call("wtext", box)["text"]
-            if shown == typed:
-                break
-        else:
-            self.fail(f"could not type {typed!r} into the box; it shows {shown!r}")
+        self.app.key("ctrl+a")
+        self.app.type(typed)
+        self.assertEqual(self.app.probe.call("wtext", box)["text"], typed)
         self.app.key("Return")
 
     def saved_as(self, typed, expect):

@@ -25,6 +25,9 @@ from package import source_date_epoch  # noqa: E402
 
 # Must never change: it is how a later version finds the one installed.
 UPGRADE_CODE = "{BC501DC2-D319-4A80-8334-1807220A223D}"
+DOWNGRADE = ("NOT WIX_DOWNGRADE_DETECTED", "A later version of Morvane is already installed.")
+# msiexec's exit code for a refused install; a Unix exit status keeps its low byte.
+ERROR_INSTALL_FAILURE = 1603
 INSTALLED = ["LICENSE.txt", "Morvane.exe", "README.txt"]
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
@@ -51,6 +54,18 @@ def summary(path):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def read_log(path):
+    """An msiexec log as text: UTF-16 with a byte-order mark, or the ANSI code page."""
+    raw = read(path)
+    return raw.decode("utf-16" if raw[:2] == b"\xff\xfe" else "cp1252", "replace")
+
+
+def action_result(log, action):
+    """The result an msiexec log gives an action: 1 when it succeeded, 0 when it failed."""
+    m = re.search(rf"Action ended [\d:]+: {action}\. Return value (\d+)\.", log)
+    return int(m.group(1)) if m else None
 
 
 def build_msi(version, stage, out):
@@ -92,6 +107,10 @@ class Tables(unittest.TestCase):
         dirs = {d["Directory"]: (d["Directory_Parent"], d["DefaultDir"]) for d in table(MSI, "Directory")}
         self.assertEqual(dirs["INSTALLDIR"], ("ProgramFilesFolder", "Morvane"))
         self.assertEqual(dirs["ProgramMenuFolder"][0], "TARGETDIR")
+
+    def test_a_later_version_installed_refuses_this_one(self):
+        self.assertEqual([(r["Condition"], r["Description"]) for r in table(MSI, "LaunchCondition")],
+                         [DOWNGRADE])
 
     def test_earlier_versions_are_removed_before_install(self):
         upgrades = table(MSI, "Upgrade")
@@ -179,6 +198,7 @@ class Msiexec(unittest.TestCase):
 
         log = os.path.join(self.tmp, "install.log")
         self.assertEqual(self.msiexec("/i", MSI, log=log), 0)
+        self.assertEqual(action_result(read_log(log), "LaunchConditions"), 1)
         self.assertEqual(sorted(os.listdir(self.install_dir)), INSTALLED)
         self.assertTrue(read(os.path.join(self.install_dir, "Morvane.exe"))
                         == read(os.environ["MORVANE_RELEASE_EXE"]))
@@ -198,8 +218,15 @@ class Msiexec(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.install_dir)), INSTALLED)
         self.assertTrue(os.path.exists(shortcut))
 
-        # An earlier one is refused (1603, which Wine's exit code keeps the low byte of).
-        self.assertNotEqual(self.msiexec("/i", MSI), 0)
+        # An earlier one is refused, by the downgrade's launch condition and for
+        # nothing else. Wine's msiexec logs no message text at /qn (it would
+        # only show it in a message box): the log says the later version was
+        # found and the launch conditions failed; the text is the table's.
+        refused = os.path.join(self.tmp, "refused.log")
+        self.assertEqual(self.msiexec("/i", MSI, log=refused), ERROR_INSTALL_FAILURE & 0xFF)
+        text = read_log(refused)
+        self.assertIn(f"WIX_DOWNGRADE_DETECTED = {properties(later)['ProductCode']}", text)
+        self.assertEqual(action_result(text, "LaunchConditions"), 0)
         self.assertEqual({v.get("DisplayVersion") for v in self.products().values()}, {"1.0.1"})
 
         self.assertEqual(self.msiexec("/x", later), 0)
@@ -230,8 +257,7 @@ class Msiexec(unittest.TestCase):
     def check_shortcut(self, log):
         # Wine's msiexec keeps ProgramMenuFolder the user's, where Windows takes
         # the all-users one for ALLUSERS=1: look where this one put it.
-        raw = read(log)
-        text = raw.decode("utf-16" if raw[:2] == b"\xff\xfe" else "cp1252", "replace")
+        text = read_log(log)
         m = re.search(r"Property\(S\): ProgramMenuFolder = (.*?)\r?\n", text)
         self.assertIsNotNone(m, "no ProgramMenuFolder in the install log")
         folder = os.path.join(self.drive_c, *m.group(1).rstrip("\\").split("\\")[1:])

@@ -5,12 +5,31 @@ manifest, and that the text files read on Windows.
 Environment: MORVANE_ZIP, MORVANE_RELEASE_EXE, MORVANE_SOURCE."""
 import os
 import re
+import subprocess
+import time
 import unittest
 import zipfile
 
 from pe_resources import PE, RT_MANIFEST, RT_VERSION, version_info
 
 SOURCE = os.environ["MORVANE_SOURCE"]
+NO_GIT_EPOCH = 1767225600  # 2026-01-01: a tree without git has no commit time
+
+
+def dos_time(epoch):
+    """A zip entry's date_time for a UTC time: DOS times count seconds in twos."""
+    t = time.gmtime(epoch)[:6]
+    return t[:5] + (t[5] - t[5] % 2,)
+
+
+def commit_epoch():
+    """The time the packages carry: SOURCE_DATE_EPOCH when the build had it,
+    else the time of the commit checked out."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    out = subprocess.run(["git", "-C", SOURCE, "log", "-1", "--format=%ct"],
+                         capture_output=True, text=True)
+    return int(out.stdout) if out.returncode == 0 and out.stdout.strip() else NO_GIT_EPOCH
 
 
 def about_copyright():
@@ -34,11 +53,10 @@ class ZipContents(unittest.TestCase):
         with open(os.environ["MORVANE_RELEASE_EXE"], "rb") as f:
             self.assertEqual(self.zip.read("Morvane.exe"), f.read())
 
-    def test_entries_carry_one_fixed_time_and_no_unix_modes(self):
-        infos = self.zip.infolist()
-        self.assertEqual(len({i.date_time for i in infos}), 1)
-        for info in infos:
+    def test_entries_carry_the_commit_time_and_no_unix_modes(self):
+        for info in self.zip.infolist():
             with self.subTest(info.filename):
+                self.assertEqual(info.date_time, dos_time(commit_epoch()))
                 self.assertEqual(info.create_system, 0)
                 self.assertEqual(info.external_attr >> 16, 0)
                 self.assertEqual(info.extra, b"")

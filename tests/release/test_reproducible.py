@@ -1,18 +1,24 @@
 """Two builds of the same source, from two copies in different places into
 build directories of different names, give the same exe, zip, installer and
 MSI bytes, and the same exe as the packages of this tree. A path, a time or any
-other build-machine detail that leaks into them shows up as a difference.
+other build-machine detail that leaks into them shows up as a difference: the
+second build starts 2 s after the first has ended, so even a zip's time (in
+steps of 2 s) would differ if the clock leaked. The zip carries SOURCE_DATE_EPOCH.
 
 Environment: MORVANE_SOURCE, MORVANE_TOOLCHAIN, MORVANE_GENERATOR,
 MORVANE_RELEASE_EXE (optional: the packaged exe to compare with)."""
-import concurrent.futures
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
+import zipfile
+
+from test_package import dos_time
 
 SOURCE = os.environ["MORVANE_SOURCE"]
+SOURCE_DATE_EPOCH = 1767225600
 PRODUCTS = ["Morvane.exe", "Morvane-1.0.0-win32.zip", "Morvane-1.0.0-setup.exe",
             "Morvane-1.0.0.msi"]
 
@@ -29,7 +35,7 @@ def copy_source(source, dest):
 def build(source, build_dir, log):
     # Unsigned: a signature carries its signing time.
     env = {k: v for k, v in os.environ.items() if not k.startswith("MORVANE_SIGN_")}
-    env["SOURCE_DATE_EPOCH"] = "1767225600"
+    env["SOURCE_DATE_EPOCH"] = str(SOURCE_DATE_EPOCH)
     steps = [
         ["cmake", "-S", source, "-B", build_dir, "-G", os.environ["MORVANE_GENERATOR"],
          "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake", "mingw-i686.cmake"),
@@ -58,14 +64,22 @@ class Reproducible(unittest.TestCase):
             copy_source(trees[0][0], trees[1][0])
             jobs = [(s, os.path.join(s, b), os.path.join(tmp, f"build{i}.log"))
                     for i, (s, b) in enumerate(trees)]
-            with concurrent.futures.ThreadPoolExecutor(2) as pool:
-                futures = [pool.submit(build, *job) for job in jobs]
-                try:
-                    first, second = [f.result() for f in futures]
-                except subprocess.CalledProcessError:
-                    for _, _, log in jobs:
+            built = []
+            try:
+                for job in jobs:
+                    if built:
+                        time.sleep(2)
+                    built.append(build(*job))
+            except subprocess.CalledProcessError:
+                for _, _, log in jobs:
+                    if os.path.exists(log):
                         print(read(log)[-4000:].decode(errors="replace"))
-                    raise
+                raise
+            first, second = built
+            for i, (source, build_dir) in enumerate(trees):
+                with zipfile.ZipFile(os.path.join(source, build_dir, PRODUCTS[1])) as z:
+                    self.assertEqual({e.date_time for e in z.infolist()},
+                                     {dos_time(SOURCE_DATE_EPOCH)}, f"build {i + 1}'s zip")
             for name in PRODUCTS:
                 with self.subTest(name):
                     self.assertEqual(len(first[name]), len(second[name]))

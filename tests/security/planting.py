@@ -8,10 +8,12 @@ import os
 import shutil
 
 # Morvane's own on-demand libraries, and what they and the dialogs, the
-# spooler and name resolution load by name once Morvane runs (WINEDEBUG=+loaddll).
+# spooler, name resolution and a screen reader's or UI Automation client's
+# first question load by name once Morvane runs (WINEDEBUG=+loaddll).
 BESIDE_EXE = [
     "wsock32.dll", "ws2_32.dll", "comdlg32.dll", "comctl32.dll", "winspool.drv", "dwmapi.dll",
     "compstui.dll", "spoolss.dll", "localspl.dll", "dnsapi.dll", "iphlpapi.dll", "nsi.dll",
+    "oleacc.dll", "uiautomationcore.dll", "oleaut32.dll",
 ]
 # Wine 8.0's own loader takes these from the exe's folder whatever the program
 # does: its user32 imports version.dll and loads imm32.dll before any code of

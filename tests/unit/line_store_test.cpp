@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -90,6 +92,36 @@ TEST(LineStore, RemembersWhichLinesShowAsUtf8) {
         EXPECT_EQ(store.utf8(i), lines[i].utf8) << i;
         EXPECT_EQ(store.line(i), lines[i].bytes) << i;
     }
+}
+
+// A line ends where the next one starts: check that against a plain list
+// where that is least obvious, with empty lines before and after blocks
+// fill up, lines too large for a block in between, and lines of every size.
+TEST(LineStore, SameLinesAsAPlainList) {
+    core::LineStore store;
+    std::vector<std::string> plain;
+    std::mt19937 rng(11);
+    for (int i = 0; plain.size() < 9000; ++i) {
+        std::size_t size;
+        switch (rng() % 8) {
+        case 0:
+        case 1:
+            size = 0;
+            break;
+        case 2:
+            size = (1 << 20) + rng() % 3; // larger than a block
+            break;
+        default:
+            size = rng() % 3000;
+            break;
+        }
+        if (size > (1 << 20) && i % 40 != 0) size = rng() % 3000;
+        plain.push_back(lineText(static_cast<std::size_t>(i), size));
+        store.append(plain.back());
+    }
+    ASSERT_EQ(store.count(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(store.line(i), plain[i]) << i;
 }
 
 } // namespace

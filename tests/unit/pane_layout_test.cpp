@@ -71,9 +71,9 @@ TEST(PaneLayout, VisibleSliceCoversOnlyTheWindow) {
 TEST(PaneLayout, Utf8LinesLayOutWholeCharacters) {
     Metrics m = madeUpFont();
     int measured = 0;
-    m.wide = std::make_shared<core::pane::WideWidths>([&](char32_t, int* out) {
+    m.wide = std::make_shared<core::pane::WideWidths>([&](char32_t) {
         ++measured;
-        std::fill(out, out + 256, 20);
+        return 20;
     });
     // "a", "ü" (2 bytes), "東" (3), "😀" (4), "\t": byte offsets 0 1 3 6 10 11.
     const std::string line = "a\xC3\xBC\xE6\x9D\xB1\xF0\x9F\x98\x80\t";
@@ -90,5 +90,5 @@ TEST(PaneLayout, Utf8LinesLayOutWholeCharacters) {
     EXPECT_EQ(s.begin, 1u); // "ü" reaches into the view: taken whole
     EXPECT_EQ(s.end, 6u);
     EXPECT_EQ(s.x, 10);
-    EXPECT_EQ(measured, 3); // pages 0, 0x67 and 0x1F6, each once
+    EXPECT_EQ(measured, 3); // "ü", "東" and "😀", each once
 }

@@ -17,7 +17,9 @@
 //   clientrect <hwnd>            client rect, its screen origin, window rect
 //   pid <hwnd>                   owning process id
 //   gui <pid>                    handle count, GDI/USER objects, memory
-//   msgbox                       visible top-level dialogs (#32770)
+//   msgbox                       visible top-level dialogs (#32770); texts in ANSI and wide
+//   wsettext <hwnd> <utf-8>      WM_SETTEXT of one window, wide (text no key of X can type)
+//   wchars <hwnd> <utf-8>        posts WM_CHAR (wide) for each UTF-16 unit, as typing would
 //   ping <hwnd>                  SendMessageTimeout round trip in ms
 //   idle <hwnd>                  waits until the owning thread has drained its queue
 //   clipboard                    CF_TEXT on the clipboard, null when there is none
@@ -30,6 +32,7 @@
 //   msaa <hwnd>                  the client object's MSAA role, state, name and value
 //   uia <hwnd>                   the window's UI Automation control type and name, asked from here
 //   textpattern <hwnd> <steps>   the pane's Text pattern, asked inside its thread (see probehook.h)
+//   syscolors <hwnd> <NAME=R,G,B ...>  SetSysColors inside the thread owning <hwnd> (syscolors.h)
 //   quit
 #include <windows.h>
 
@@ -286,7 +289,7 @@ BOOL CALLBACK collectDialog(HWND h, LPARAM lp) {
 }
 
 std::string dialogJson(HWND h) {
-    std::string texts = "[", buttons = "[", icon;
+    std::string texts = "[", wtexts = "[", buttons = "[", icon;
     bool firstText = true, firstButton = true;
     for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         std::string cls = className(c);
@@ -297,6 +300,7 @@ std::string dialogJson(HWND h) {
             icon = num(c);
         } else if (cls == "Static") {
             texts += (firstText ? "" : ",") + jsonString(windowText(c));
+            wtexts += (firstText ? "" : ",") + wideWindowText(c);
             firstText = false;
         } else if (cls == "Button") {
             buttons += (firstButton ? "" : ",") + std::string("{\"text\":") +
@@ -309,7 +313,7 @@ std::string dialogJson(HWND h) {
     DWORD pid = 0;
     GetWindowThreadProcessId(h, &pid);
     return "{\"hwnd\":" + num(h) + ",\"caption\":" + jsonString(windowText(h)) +
-           ",\"texts\":" + texts + "],\"buttons\":" + buttons +
+           ",\"texts\":" + texts + "],\"wtexts\":" + wtexts + "],\"buttons\":" + buttons +
            "],\"icon_hwnd\":" + (icon.empty() ? std::string("0") : icon) +
            ",\"owner\":" + num(GetWindow(h, GW_OWNER)) + ",\"pid\":" + std::to_string(pid) + "}";
 }
@@ -526,6 +530,25 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "text") return "{\"text\":" + jsonString(windowText(toHwnd(arg(1)))) + "}";
     if (cmd == "wtext") return "{\"text\":" + wideWindowText(toHwnd(arg(1))) + "}";
     if (cmd == "acp") return "{\"acp\":" + std::to_string(GetACP()) + "}";
+    if (cmd == "wsettext" || cmd == "wchars") {
+        const std::string& utf8 = arg(2);
+        std::wstring wide(utf8.size() + 1, L'\0');
+        const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                          wide.data(), static_cast<int>(wide.size()));
+        wide.resize(n > 0 ? n : 0);
+        if (cmd == "wchars") {
+            bool ok = true;
+            for (wchar_t c : wide)
+                ok = PostMessageW(toHwnd(arg(1)), WM_CHAR, c, 1) && ok;
+            return std::string("{\"ok\":") + (ok ? "true" : "false") + "}";
+        }
+        DWORD_PTR r = 0;
+        const bool ok = SendMessageTimeoutW(toHwnd(arg(1)), WM_SETTEXT, 0,
+                                            reinterpret_cast<LPARAM>(wide.c_str()),
+                                            SMTO_ABORTIFHUNG, kTimeoutMs, &r) &&
+                        r;
+        return std::string("{\"ok\":") + (ok ? "true" : "false") + "}";
+    }
     if (cmd == "head") {
         // The first bytes of a text too large to fetch whole.
         std::string buf(std::strtoul(arg(2).c_str(), nullptr, 0) + 1, '\0');
@@ -565,6 +588,7 @@ std::string dispatch(const std::vector<std::string>& a) {
     if (cmd == "textpattern") return askHook(toHwnd(arg(1)), probehook::What::text, 0, arg(2));
     if (cmd == "lastline") return askHook(toHwnd(arg(1)), probehook::What::lastLine, 0);
     if (cmd == "textextent") return askHook(toHwnd(arg(1)), probehook::What::textExtent, 0);
+    if (cmd == "syscolors") return askHook(toHwnd(arg(1)), probehook::What::sysColors, 0, arg(2));
     if (cmd == "close") // as the system menu's Close does, for a window no key can reach
         return std::string("{\"ok\":") +
                (PostMessageA(toHwnd(arg(1)), WM_SYSCOMMAND, SC_CLOSE, 0) ? "true" : "false") + "}";

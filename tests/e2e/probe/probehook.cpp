@@ -1,6 +1,7 @@
 // Loaded into the program under test by the probe's WH_CALLWNDPROC hook, to read
 // what Wine answers only inside the owning process: a window's scroll bars and a
-// popup menu's items, and the output pane's UI Automation Text pattern. The probe writes a request
+// popup menu's items, and the output pane's UI Automation Text pattern; and to
+// change the system colours where Morvane sees it (syscolors.h). The probe writes a request
 // into a shared mapping and sends the hook's registered message to a window of the target thread;
 // the hook sees it before the window procedure and writes its answer into the same mapping.
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "probehook.h"
+#include "syscolors.h"
 #include "textpattern.h"
 
 namespace {
@@ -82,8 +84,8 @@ void answerLastLine(probehook::Shared& shared) {
 }
 
 // A window's text measured in the font it draws with (a font handle means
-// nothing outside its process). A window of our own that does not answer
-// WM_GETFONT draws with its children's font.
+// nothing outside its process), and the DPI its process sees. A window of our
+// own that does not answer WM_GETFONT draws with its children's font.
 void answerTextExtent(probehook::Shared& shared) {
     auto font = reinterpret_cast<HFONT>(SendMessageA(shared.hwnd, WM_GETFONT, 0, 0));
     if (HWND child = GetWindow(shared.hwnd, GW_CHILD); !font && child)
@@ -96,11 +98,12 @@ void answerTextExtent(probehook::Shared& shared) {
     GetTextExtentPoint32A(dc, text, length, &size);
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY); // as the program sees it
     SelectObject(dc, old);
     ReleaseDC(shared.hwnd, dc);
     std::snprintf(shared.reply, sizeof shared.reply,
-                  "{\"width\":%ld,\"height\":%ld,\"font\":%s,\"check\":%d}", size.cx, tm.tmHeight,
-                  font ? "true" : "false", GetSystemMetrics(SM_CXMENUCHECK));
+                  "{\"width\":%ld,\"height\":%ld,\"font\":%s,\"check\":%d,\"dpi\":%d}", size.cx,
+                  tm.tmHeight, font ? "true" : "false", GetSystemMetrics(SM_CXMENUCHECK), dpi);
 }
 
 } // namespace
@@ -126,6 +129,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK probeCallWndProc(int code, WPA
             else if (shared->what == probehook::What::text)
                 std::snprintf(shared->reply, sizeof shared->reply, "%s",
                               probetext::run(shared->hwnd, shared->steps).c_str());
+            else if (shared->what == probehook::What::sysColors)
+                std::snprintf(shared->reply, sizeof shared->reply, "%s",
+                              probecolors::set(shared->hwnd, shared->steps).c_str());
             UnmapViewOfFile(shared);
         }
         if (mapping) CloseHandle(mapping);

@@ -1,0 +1,188 @@
+// The quick way a reply goes from the socket into the pane's lines (the
+// separator and ASCII scans, reads of a megabyte, the compact line store, the
+// one-pass UTF-8 judgement and width) against the plain way: byte loops, the
+// byte-at-a-time splitter, a list of strings and the two separate passes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/byte_scan.h"
+#include "core/line_splitter.h"
+#include "core/line_store.h"
+#include "core/pane_layout.h"
+#include "core/text.h"
+#include "core/utf8.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+using core::pane::Metrics;
+
+// Every length up to a few 16-byte steps, at every alignment, with the byte
+// looked for at every place, twice, or nowhere; the needle and the high bytes
+// include 0x80 and 0xFF, where a signed comparison would slip.
+TEST(ByteScan, SameAnswerAsAByteLoop) {
+    const char needles[] = {'\n', '\0', '\x80', '\xFF'};
+    std::string buffer(128, 'a');
+    for (char needle : needles)
+        for (std::size_t offset = 0; offset < 16; ++offset)
+            for (std::size_t n = 0; n <= 70; ++n)
+                for (std::size_t at = 0; at <= n; ++at) {
+                    std::fill(buffer.begin(), buffer.end(), 'a');
+                    char* p = buffer.data() + offset;
+                    if (at < n) p[at] = needle;
+                    if (at + 17 < n) p[at + 17] = needle;
+                    const char* plain = nullptr;
+                    for (std::size_t i = 0; i < n && !plain; ++i)
+                        if (p[i] == needle) plain = p + i;
+                    ASSERT_EQ(core::findByte(p, n, needle), plain)
+                        << int(needle) << " offset " << offset << " n " << n << " at " << at;
+                    std::size_t run = 0;
+                    while (run < n && static_cast<unsigned char>(p[run]) < 0x80)
+                        ++run;
+                    ASSERT_EQ(core::asciiRun(p, n), run)
+                        << int(needle) << " offset " << offset << " n " << n << " at " << at;
+                }
+}
+
+std::string line(std::size_t n, char fill = 'x') {
+    return std::string(n, fill);
+}
+
+// Replies as a server sends them, CR LF and all.
+const std::vector<std::pair<const char*, std::string>>& replies() {
+    static const std::vector<std::pair<const char*, std::string>> cases = [] {
+        std::vector<std::pair<const char*, std::string>> c = {
+            {"lines cut at 2048 bytes",
+             line(2047) + "\r\n" + line(2048) + "\r\n" + line(2049) + "\r\n" + line(5000) + "\n"},
+            {"NUL bytes", "a\0b\r\n\0\0\r\n\0"s},
+            {"CR without LF", "one\rtwo\r\rthree\r\n\r"},
+            {"last line without LF", "first\r\nsecond\r\nlast"},
+            {"empty lines", "\r\n\n\r\n\n"},
+            {"UTF-8, Latin-1 and broken bytes", "M\xC3\xBCnchen\r\nM\xFCnchen\r\n\xE6\x9D\xB1\xE4"
+                                                "\xBA\xAC\r\n\xC3\r\n\xF0\x9F\x98\x80\n"},
+            {"tabs", "a\tb\t\tc\r\n\t\n"},
+        };
+        // Many lines, so the store fills blocks, with every kind of line between.
+        std::string many;
+        std::mt19937 rng(7);
+        const char* kinds[] = {"", "\t", "\xC3\xA4", "\xFC", "\0"};
+        for (int i = 0; i < 40000; ++i) {
+            many += std::to_string(i) + line(rng() % 90, 'y') + kinds[rng() % 5];
+            many += i % 3 ? "\r\n" : "\n";
+        }
+        c.push_back({"forty thousand lines of every kind", many});
+        return c;
+    }();
+    return cases;
+}
+
+// Every byte 5-12 px wide by its value, tab stops every 64 px, code points
+// from U+0080 on 9-16 px by their value.
+Metrics madeUpFont() {
+    Metrics m;
+    for (int b = 0; b < 256; ++b)
+        m.widths[static_cast<std::size_t>(b)] = 5 + b % 8;
+    m.tabWidth = 64;
+    m.averageWidth = 8;
+    m.wide = std::make_shared<core::pane::WideWidths>(
+        [](char32_t c) { return 9 + static_cast<int>(c % 8); });
+    return m;
+}
+
+// A line's width one character at a time.
+long long plainWidth(const Metrics& m, std::string_view line, bool utf8) {
+    long long x = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        if (utf8) {
+            x += m.advance(core::utf8Decode(line, at, at), x);
+        } else {
+            x += m.advance(static_cast<unsigned char>(line[at]), x);
+            ++at;
+        }
+    }
+    return x;
+}
+
+TEST(FastPath, SameLinesAsThePlainWay) {
+    const Metrics font = madeUpFont();
+    for (const auto& [name, reply] : replies()) {
+        // Plain: one byte at a time, a list of strings, the UTF-8 rule and the width apart.
+        std::vector<std::string> plainLines;
+        for (const auto& piece : testing_support::referenceSplit(reply, "\n", 2048))
+            plainLines.emplace_back(core::paneLine(piece.text));
+
+        // Quick: the component's reads of a megabyte, then as the pane stores a line.
+        core::LineSplitter splitter("\n", 2048);
+        core::LineStore store;
+        std::vector<long long> widths;
+        const auto add = [&](std::string_view text, bool) {
+            const std::string_view shown = core::paneLine(text);
+            const auto shape = core::pane::shapeLine(font, shown);
+            store.append(shown, shape.utf8);
+            widths.push_back(shape.width);
+        };
+        constexpr std::size_t read = 1 << 20;
+        for (std::size_t at = 0; at < reply.size(); at += read)
+            splitter.feed(reply.data() + at, std::min(read, reply.size() - at), add);
+        splitter.close(add);
+
+        ASSERT_EQ(store.count(), plainLines.size()) << name;
+        for (std::size_t i = 0; i < plainLines.size(); ++i) {
+            const bool utf8 = core::showsAsUtf8(plainLines[i]);
+            ASSERT_EQ(store.line(i), plainLines[i]) << name << ", line " << i;
+            ASSERT_EQ(store.utf8(i), utf8) << name << ", line " << i;
+            ASSERT_EQ(widths[i], plainWidth(font, plainLines[i], utf8)) << name << ", line " << i;
+        }
+    }
+}
+
+// The one-pass judgement and width, and the width alone, against plain loops, for the lines that
+// take each of its turns: ASCII, tabs after wide characters, every sequence
+// length, the ones Unicode forbids, a cut last character, and a line longer
+// than its 32-bit run.
+TEST(FastPath, ShapeLineMatchesTheTwoPasses) {
+    const std::string lines[] = {
+        "",
+        "plain ASCII",
+        "\xC3\xA4\tb\t",
+        "\xE6\x9D\xB1\t\xE4\xBA\xAC\t",
+        "\xF0\x9F\x98\x80 four",
+        "\xD0\x9C\xD0\xBE\xD1\x81",
+        "x\xC0\x80",         // overlong
+        "x\xE0\x80\x80",     // overlong
+        "x\xED\xA0\x80",     // a surrogate
+        "x\xF4\x90\x80\x80", // past U+10FFFF
+        "x\xF5\x80\x80\x80",
+        "x\xC3",
+        "x\xC3"
+        "bc", // a lead byte with no continuation after it
+        "\xC3\xC3\xA4",
+        "x\xE6\x9D",
+        "\xC3\xA4\x80",
+        "caf\xE9",
+        "\0\xC3\xA4"s,
+        line(5000, 'a') + "\xC3\xA4",
+        line(5000, 'a') + "\xFC",
+        "\xC3\xA4" + line(5000, '\t'),
+    };
+    const Metrics font = madeUpFont();
+    const Metrics noWide = [&] {
+        Metrics m = font;
+        m.wide = nullptr;
+        return m;
+    }();
+    for (const Metrics* m : {&font, &noWide})
+        for (const std::string& l : lines) {
+            const bool utf8 = core::showsAsUtf8(l);
+            const auto shape = core::pane::shapeLine(*m, l);
+            EXPECT_EQ(shape.utf8, utf8) << l;
+            EXPECT_EQ(shape.width, plainWidth(*m, l, utf8)) << l;
+            EXPECT_EQ(core::pane::lineWidth(*m, l, utf8), plainWidth(*m, l, utf8)) << l;
+        }
+}
+
+} // namespace
