@@ -57,10 +57,63 @@ MORVANE_SSE2_FUNCTION std::size_t asciiRunSse2(const char* p, std::size_t n) {
         ++i;
     return i;
 }
+// Helpers of the function below (a lambda would not inherit its target).
+MORVANE_SSE2_FUNCTION inline __m128i set(int b) {
+    return _mm_set1_epi8(static_cast<char>(b));
+}
+MORVANE_SSE2_FUNCTION inline __m128i gt(__m128i a, __m128i b) {
+    return _mm_cmpgt_epi8(a, b);
+}
+MORVANE_SSE2_FUNCTION inline __m128i eq(__m128i a, __m128i b) {
+    return _mm_cmpeq_epi8(a, b);
+}
+MORVANE_SSE2_FUNCTION inline unsigned bits(__m128i m) {
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+
+MORVANE_SSE2_FUNCTION void utf8BlocksSse2(const char* p, std::size_t n, std::uint16_t* leads,
+                                          unsigned char* ascii, Utf8Blocks& out) {
+    // The last block from a copy with zeros after the line, so a sequence cut
+    // by its end owes a continuation byte there.
+    alignas(16) char tail[16] = {};
+    const std::size_t full = n / 16;
+    for (std::size_t i = 16 * full; i < n; ++i)
+        tail[i - 16 * full] = p[i];
+    // Signed comparisons: the high bytes are the negative ones.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i last = zero;
+    unsigned due = 0; // continuation bytes owed to the block after, bit 0 its first
+    unsigned bad = 0, other = 0;
+    for (std::size_t k = 0; k <= full; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+            k < full ? p + 16 * k : static_cast<const char*>(tail)));
+        const unsigned high = bits(v), lead = high & bits(gt(v, set(0xBF))),
+                       three = high & bits(gt(v, set(0xDF)));
+        other |= (high & bits(gt(v, set(0xEF)))) | bits(eq(v, set('\t')));
+        // A lead byte owes one continuation byte, from 0xE0 two.
+        const unsigned owed = lead << 1 | three << 2 | due;
+        bad |= (owed ^ (high & ~lead)) & 0xFFFF;
+        due = owed >> 16;
+        // The second byte's range after C0/C1 (overlong), E0 (overlong), ED (surrogates).
+        const __m128i before = _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(last, 15));
+        const __m128i broken =
+            _mm_or_si128(_mm_or_si128(eq(v, set(0xC0)), eq(v, set(0xC1))),
+                         _mm_or_si128(_mm_and_si128(eq(before, set(0xE0)), gt(set(0xA0), v)),
+                                      _mm_and_si128(eq(before, set(0xED)), gt(v, set(0x9F)))));
+        bad |= bits(broken);
+        last = v;
+        leads[k] = static_cast<std::uint16_t>(lead);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ascii + 16 * k),
+                         _mm_and_si128(v, _mm_or_si128(gt(v, set(0xFF)), set(0x80))));
+    }
+    out.unsure = other != 0;
+    out.wellFormed = (bad | due) == 0;
+}
 #else
 bool haveSse2() {
     return false;
 }
+void utf8BlocksSse2(const char*, std::size_t, std::uint16_t*, unsigned char*, Utf8Blocks&) {}
 const char* findByteSse2(const char*, std::size_t, char) {
     return nullptr;
 }
@@ -70,6 +123,13 @@ std::size_t asciiRunSse2(const char*, std::size_t) {
 #endif
 
 } // namespace
+
+Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads, unsigned char* ascii) {
+    Utf8Blocks out;
+    out.available = haveSse2();
+    if (out.available) utf8BlocksSse2(p, n, leads, ascii, out);
+    return out;
+}
 
 const char* findByte(const char* p, std::size_t n, char c) {
     if (haveSse2()) return findByteSse2(p, n, c);

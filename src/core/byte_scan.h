@@ -3,6 +3,7 @@
 // and skipping ASCII. Sixteen bytes a step where the processor has SSE2 (the
 // C runtime's memchr under Wine looks at one byte at a time).
 #include <cstddef>
+#include <cstdint>
 
 namespace core {
 
@@ -10,5 +11,21 @@ namespace core {
 const char* findByte(const char* p, std::size_t n, char c);
 // How many bytes from p on are ASCII (below 0x80), at most n.
 std::size_t asciiRun(const char* p, std::size_t n);
+
+// The UTF-8 of the n bytes from p, 16 bytes a step, for the pane's quick pass
+// over a line: its blocks of 16 bytes, the last padded with zeros (so at least
+// one). Without SSE2, available is false and nothing else is set.
+struct Utf8Blocks {
+    bool available = false;
+    // Unicode's well-formed sequences (table 3-7) as far as two- and
+    // three-byte ones go, and ASCII.
+    bool wellFormed = false;
+    // A byte 0xF0 or above (a four-byte sequence or none) or a tab: the quick
+    // pass does not judge or measure such a line.
+    bool unsure = false;
+};
+// leads[k]: the lead bytes (0xC0 and above) of block k, bit i for byte i;
+// ascii: the blocks with every byte from 0x80 on made 0x80.
+Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads, unsigned char* ascii);
 
 } // namespace core

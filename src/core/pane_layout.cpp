@@ -43,6 +43,22 @@ Cell cellAt(const Metrics& m, std::string_view line, std::size_t at, long long x
     return {end, m.advance(c, x)};
 }
 
+// The byte-table advances of n bytes with no tab, n small enough that they
+// cannot overflow 32 bits.
+std::uint32_t runWidth(const int* w, const unsigned char* p, std::size_t n) {
+    std::uint32_t run = 0;
+    std::size_t i = 0;
+    // Four bytes a load; the sum does not care in which order they come.
+    for (std::uint32_t word; i + 4 <= n; i += 4) {
+        std::memcpy(&word, p + i, 4);
+        run += static_cast<std::uint32_t>(w[word & 0xFF] + w[(word >> 8) & 0xFF] +
+                                          w[(word >> 16) & 0xFF] + w[word >> 24]);
+    }
+    for (; i < n; ++i)
+        run += static_cast<std::uint32_t>(w[p[i]]);
+    return run;
+}
+
 } // namespace
 
 const int* WideWidths::newPage(std::size_t page) const {
@@ -59,7 +75,20 @@ int WideWidths::measure(char32_t c) const {
     newPage(c >> 8);
     int& w = (*pages_[c >> 8])[c & 0xFF];
     w = std::max(1, measure_(c));
+    if (plane_ && c < 0x10000 && w <= 0xFFFF) plane_[c] = static_cast<std::uint16_t>(w);
     return w;
+}
+
+const std::uint16_t* WideWidths::plane() const {
+    if (plane_) return plane_.get();
+    plane_ = std::make_unique<std::uint16_t[]>(0x10000); // zeroed
+    for (std::size_t page = 0; page < pages_.size() && page < 0x100; ++page)
+        if (pages_[page])
+            for (std::size_t i = 0; i < 256; ++i) {
+                const int w = (*pages_[page])[i];
+                if (w <= 0xFFFF) plane_[page << 8 | i] = static_cast<std::uint16_t>(w);
+            }
+    return plane_.get();
 }
 
 long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
@@ -91,16 +120,8 @@ long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
         std::size_t stop = std::min(n, i + runLimit);
         if (const char* tab = findByte(p + i, stop - i, '\t'))
             stop = static_cast<std::size_t>(tab - p);
-        std::uint32_t run = 0;
-        // Four bytes a load; the sum does not care in which order they come.
-        for (std::uint32_t word; i + 4 <= stop; i += 4) {
-            std::memcpy(&word, p + i, 4);
-            run += static_cast<std::uint32_t>(w[word & 0xFF] + w[(word >> 8) & 0xFF] +
-                                              w[(word >> 16) & 0xFF] + w[word >> 24]);
-        }
-        for (; i < stop; ++i)
-            run += static_cast<std::uint32_t>(w[static_cast<unsigned char>(p[i])]);
-        x += run;
+        x += runWidth(w, reinterpret_cast<const unsigned char*>(p + i), stop - i);
+        i = stop;
         if (i < n && p[i] == '\t') {
             x += m.tabWidth - x % m.tabWidth;
             ++i;
@@ -136,6 +157,45 @@ std::size_t multiByteLength(const unsigned char* p, std::size_t n) {
     return len;
 }
 
+enum class Quick { utf8, notUtf8, unsure };
+
+// The judgement and width of a line of at most 4096 bytes without a branch per
+// character: the bytes are checked 16 at a time; the width is that of its
+// ASCII with every other byte taken as 0x80, less those, plus the advance of
+// each lead byte's character from the plane's table. unsure: a character not
+// measured yet, one of four bytes, a tab, or no SSE2; the caller goes
+// character by character.
+Quick quickShape(const Metrics& m, std::string_view line, std::uint32_t& width) {
+    const std::size_t n = line.size();
+    std::uint16_t leads[4096 / 16 + 1];
+    alignas(16) unsigned char ascii[4096 + 16];
+    const Utf8Blocks scan = utf8Blocks(line.data(), n, leads, ascii);
+    if (!scan.available || scan.unsure) return Quick::unsure;
+    if (!scan.wellFormed) return Quick::notUtf8;
+
+    const std::uint16_t* plane = m.wide->plane();
+    const auto high = static_cast<std::uint32_t>(m.widths[0x80]);
+    std::uint32_t x = runWidth(m.widths.data(), ascii, n);
+    std::uint32_t unknown = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    for (std::size_t k = 0; k * 16 < n; ++k)
+        for (unsigned bits = leads[k]; bits; bits &= bits - 1) {
+            const unsigned char* p = bytes + 16 * k + __builtin_ctz(bits);
+            // Two bytes or three, read so that neither reads past the line: a
+            // two-byte character's last byte stands in for the third and is
+            // shifted out with the place it takes.
+            const bool two = p[0] < 0xE0;
+            const unsigned char third = p[two ? 1 : 2];
+            const std::uint32_t c =
+                ((p[0] & 0x1Fu) << 12 | (p[1] & 0x3Fu) << 6 | (third & 0x3Fu)) >> (two ? 6 : 0);
+            const std::uint32_t advance = plane[c];
+            unknown |= advance == 0;
+            x += advance - (two ? 2 : 3) * high;
+        }
+    width = x;
+    return unknown ? Quick::unsure : Quick::utf8;
+}
+
 } // namespace
 
 LineShape shapeLine(const Metrics& m, std::string_view line) {
@@ -147,8 +207,19 @@ LineShape shapeLine(const Metrics& m, std::string_view line) {
         const bool utf8 = ascii != n && showsAsUtf8(line);
         return {utf8, lineWidth(m, line, utf8)};
     }
-    // Validated, decoded and measured in the one loop, in 32 bits: a line of
-    // at most 4096 bytes cannot overflow them.
+    if (m.wide) {
+        std::uint32_t width = 0;
+        switch (quickShape(m, line, width)) {
+        case Quick::utf8:
+            return {true, width};
+        case Quick::notUtf8:
+            return {false, lineWidth(m, line, false)};
+        case Quick::unsure:
+            break;
+        }
+    }
+    // Validated, decoded and measured one character at a time, in 32 bits: a
+    // line of at most 4096 bytes cannot overflow them.
     auto x = static_cast<std::uint32_t>(lineWidth(m, line.substr(0, ascii), false));
     const auto tab = static_cast<std::uint32_t>(m.tabWidth);
     const WideWidths* wide = m.wide.get();

@@ -9,6 +9,7 @@
 // so a freak line of many megabytes cannot overflow them.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -34,12 +35,17 @@ class WideWidths {
         if (page < pages_.size() && pages_[page]) return pages_[page]->data();
         return newPage(page);
     }
+    // The advances of the whole Basic Multilingual Plane in one table, 0 for a
+    // character not measured yet or wider than 65535: one load a character for
+    // the quick pass over a line. Made the first time it is asked for.
+    const std::uint16_t* plane() const;
 
   private:
     const int* newPage(std::size_t page) const;
     int measure(char32_t c) const;
     Measure measure_;
     mutable std::vector<std::unique_ptr<std::array<int, 256>>> pages_;
+    mutable std::unique_ptr<std::uint16_t[]> plane_;
 };
 
 struct Metrics {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -186,6 +187,9 @@ void fuzzPane(FuzzedDataProvider& in) {
     metrics.tabWidth = in.ConsumeIntegralInRange(1, 100);
     for (int& w : metrics.widths)
         w = in.ConsumeIntegralInRange(1, 20);
+    const int wideFactor = in.ConsumeIntegralInRange(1, 40);
+    metrics.wide = std::make_shared<core::pane::WideWidths>(
+        [wideFactor](char32_t c) { return static_cast<int>(c * wideFactor % 29); });
     const auto room = in.ConsumeIntegralInRange<std::size_t>(0, 300);
     const auto pick = in.ConsumeIntegral<std::uint32_t>();
     const std::string text = in.ConsumeRemainingBytesAsString();
@@ -199,6 +203,14 @@ void fuzzPane(FuzzedDataProvider& in) {
         for (char c : line)
             joined += c == '\0' ? core::nulPlaceholder : c;
         lines.append(line);
+        // The one-pass judgement and width, the second time with every
+        // character of the line measured (the quick pass), against the two passes.
+        const bool utf8 = core::showsAsUtf8(line);
+        for (int time = 0; time < 2; ++time) {
+            const core::pane::LineShape shape = core::pane::shapeLine(metrics, line);
+            check(shape.utf8 == utf8 && shape.width == core::pane::lineWidth(metrics, line, utf8),
+                  "line shape");
+        }
         if (end == text.size()) break;
         start = end + 1;
     }

@@ -186,3 +186,90 @@ TEST(FastPath, ShapeLineMatchesTheTwoPasses) {
 }
 
 } // namespace
+
+// The pass that checks sixteen bytes a step and decodes at each lead byte,
+// against the plain judgement and width. Each line is shaped twice: with
+// characters not measured yet the first time goes character by character and
+// measures them, the second finds them all in the plane's table. The bytes sit
+// at every place around a 16-byte step, and the line ends at each of them.
+TEST(FastPath, QuickPassMatchesThePlainWay) {
+    const std::string sequences[] = {
+        "\xC2\x80",
+        "\xDF\xBF",
+        "\xC3\xA4",
+        "\xD0\x9C", // two bytes, both ends
+        "\xE0\xA0\x80",
+        "\xEF\xBF\xBF",
+        "\xE6\x9D\xB1", // three bytes
+        "\xED\x9F\xBF",
+        "\xEE\x80\x80", // either side of the surrogates
+        "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF", // four bytes
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\xE0\x9F\xBF",
+        "\xF0\x8F\xBF\xBF", // overlong
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF", // surrogates
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xF8",
+        "\xFF", // past U+10FFFF, never UTF-8
+        "\x80",
+        "\xBF",
+        "\xC3",
+        "\xE6\x9D",
+        "\xC3\xC3\xA4", // stray or cut
+        "\xE6\x41\xB1",
+        "\xC3\xA4\x80",
+        "\t",
+        "\0"s,
+        "\x7F",
+    };
+    std::vector<std::string> lines;
+    for (const std::string& s : sequences)
+        for (std::size_t before : {0, 1, 13, 14, 15, 16, 17, 30, 31, 47})
+            for (const char* after : {"", "x", "\xC3\xA4", "0123456789abcdefghij"})
+                lines.push_back(line(before, 'a') + s + after);
+    lines.push_back(line(4094, 'a') + "\xC3\xA4");
+    lines.push_back(line(4095, 'a') + "\xC3\xA4"); // one byte over the quick pass's longest line
+    lines.push_back(line(4093, 'a') + "\xE6\x9D\xB1");
+    lines.push_back(line(4094, 'a') + "\xE6\x9D");
+    lines.push_back("\xD0\x9C" + line(4000, '\0'));
+    // Lines of bytes drawn mostly from well-formed characters, some not.
+    std::mt19937 rng(22);
+    const std::string pieces[] = {"a",
+                                  " ",
+                                  "\0"s,
+                                  "\xC3\xBC",
+                                  "\xD0\xBA",
+                                  "\xE4\xBA\xAC",
+                                  "\xE9\x83\xBD",
+                                  "\xEF\xBC\x81",
+                                  "\xC3",
+                                  "\xBC",
+                                  "\xE4\xBA"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string l;
+        const std::size_t count = rng() % 60;
+        for (std::size_t k = 0; k < count; ++k)
+            l += pieces[rng() % (i % 2 ? 8 : 11)]; // every other line well-formed
+        lines.push_back(l);
+    }
+    // And a font with every code point of the plane measured, even those no
+    // UTF-8 line holds (surrogates, ASCII), so the quick pass has to turn down
+    // the forms Unicode forbids by itself.
+    const Metrics lazy = madeUpFont(), known = madeUpFont();
+    for (char32_t c = 0; c < 0x10000; ++c)
+        known.wide->of(c);
+    for (const Metrics* font : {&lazy, &known})
+        for (const std::string& l : lines) {
+            const bool utf8 = core::showsAsUtf8(l);
+            const long long width = plainWidth(*font, l, utf8);
+            for (int time = 1; time <= 2; ++time) {
+                const auto shape = core::pane::shapeLine(*font, l);
+                ASSERT_EQ(shape.utf8, utf8) << testing::PrintToString(l) << ", time " << time;
+                ASSERT_EQ(shape.width, width) << testing::PrintToString(l) << ", time " << time;
+            }
+        }
+}
