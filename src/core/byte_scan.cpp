@@ -46,6 +46,21 @@ MORVANE_SSE2_FUNCTION const char* findByteSse2(const char* p, std::size_t n, cha
     return nullptr;
 }
 
+MORVANE_SSE2_FUNCTION const char* findEitherByteSse2(const char* p, std::size_t n, char a,
+                                                     char b) {
+    const __m128i first = _mm_set1_epi8(a), second = _mm_set1_epi8(b);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second)));
+        if (hits) return p + i + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+    for (; i < n; ++i)
+        if (p[i] == a || p[i] == b) return p + i;
+    return nullptr;
+}
+
 MORVANE_SSE2_FUNCTION std::size_t asciiRunSse2(const char* p, std::size_t n) {
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -117,6 +132,9 @@ void utf8BlocksSse2(const char*, std::size_t, std::uint16_t*, unsigned char*, Ut
 const char* findByteSse2(const char*, std::size_t, char) {
     return nullptr;
 }
+const char* findEitherByteSse2(const char*, std::size_t, char, char) {
+    return nullptr;
+}
 std::size_t asciiRunSse2(const char*, std::size_t) {
     return 0;
 }
@@ -134,6 +152,13 @@ Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads, unsign
 const char* findByte(const char* p, std::size_t n, char c) {
     if (haveSse2()) return findByteSse2(p, n, c);
     return static_cast<const char*>(std::memchr(p, c, n));
+}
+
+const char* findEitherByte(const char* p, std::size_t n, char a, char b) {
+    if (haveSse2()) return findEitherByteSse2(p, n, a, b);
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == a || p[i] == b) return p + i;
+    return nullptr;
 }
 
 std::size_t asciiRun(const char* p, std::size_t n) {

@@ -9,6 +9,9 @@ namespace core {
 
 // The first byte equal to c in [p, p + n), or nullptr (as memchr).
 const char* findByte(const char* p, std::size_t n, char c);
+// The first byte equal to a or to b in [p, p + n), or nullptr: where a search
+// without case can start (both cases of its first letter).
+const char* findEitherByte(const char* p, std::size_t n, char a, char b);
 // How many bytes from p on are ASCII (below 0x80), at most n.
 std::size_t asciiRun(const char* p, std::size_t n);
 

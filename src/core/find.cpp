@@ -99,16 +99,15 @@ std::size_t findInLine(std::u16string_view line, std::u16string_view needle, std
 
 namespace {
 
-// No byte above 0x7F, as most lines of a reply.
-bool allAscii(std::string_view bytes) {
-    return asciiRun(bytes.data(), bytes.size()) == bytes.size();
-}
-
 // A line shown byte by byte is searched in place: each byte's (folded) unit
 // from a table, no copy of the line.
 struct ByteText {
     std::array<char16_t, 256> unit{};
     std::array<bool, 256> startsNeedle{};
+    // The bytes that can start a match when there are at most two (a letter
+    // in both cases), so a forward search skips to them sixteen bytes a step.
+    int starts = 0;
+    char start[2] = {};
 };
 
 std::size_t searchBytes(std::string_view line, std::u16string_view needle, const ByteText& t,
@@ -122,6 +121,17 @@ std::size_t searchBytes(std::string_view line, std::u16string_view needle, const
         return !wholeWord || ((at == 0 || !isWordUnit(t.unit[p[at - 1]])) &&
                               (at + n >= line.size() || !isWordUnit(t.unit[p[at + n]])));
     };
+    if (down && t.starts > 0) {
+        const std::size_t last = line.size() - n; // the last place a match can start
+        for (std::size_t at = from; at <= last; ++at) {
+            const char* hit = findEitherByte(line.data() + at, last + 1 - at, t.start[0],
+                                             t.start[t.starts - 1]);
+            if (!hit) return none;
+            at = static_cast<std::size_t>(hit - line.data());
+            if (matchesAt(at)) return at;
+        }
+        return none;
+    }
     if (down) {
         for (std::size_t at = from; at + n <= line.size(); ++at)
             if (t.startsNeedle[p[at]] && matchesAt(at)) return at;
@@ -149,12 +159,17 @@ std::optional<Match> findText(const LineStore& lines, std::size_t count, pane::P
         const char16_t c = folding ? upper[codePage[b]] : codePage[b];
         byteText.unit[b] = c;
         byteText.startsNeedle[b] = c == wanted[0];
+        if (c == wanted[0]) {
+            if (byteText.starts < 2) byteText.start[byteText.starts] = static_cast<char>(b);
+            ++byteText.starts;
+        }
     }
+    if (byteText.starts > 2) byteText.starts = 0; // the table, byte by byte
 
     std::u16string text; // a UTF-8 line as shown
     for (std::size_t i = from.line;; options.down ? ++i : --i) {
         const std::string_view bytes = lines.line(i);
-        const bool utf8 = !allAscii(bytes) && showsAsUtf8(bytes);
+        const bool utf8 = lines.utf8(i); // judged once, when the line came
         const std::size_t column = i == from.line ? std::min(from.column, bytes.size())
                                    : options.down ? 0
                                                   : bytes.size();

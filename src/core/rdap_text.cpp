@@ -72,6 +72,15 @@ class Writer {
     // "Key: value" at a level; a value holding line breaks goes on over the
     // next lines, one level in, so no pane line ever holds a CR or LF.
     void fact(int level, std::string_view key, std::string_view value) {
+        // A member's name comes from the answer too and may hold line breaks:
+        // its parts go first, and the value follows the last one, a level in.
+        if (key.find_first_of("\r\n") != std::string_view::npos) {
+            const auto parts = splitLines(key);
+            for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+                lines.push_back(indent(i == 0 ? level : level + 1) + std::string(parts[i]));
+            key = parts.back();
+            ++level;
+        }
         // Built in place: a large answer is tens of thousands of these.
         const std::size_t brk = value.find_first_of("\r\n");
         const std::string_view first = value.substr(0, brk);

@@ -40,6 +40,10 @@ TEST(ByteScan, SameAnswerAsAByteLoop) {
                         if (p[i] == needle) plain = p + i;
                     ASSERT_EQ(core::findByte(p, n, needle), plain)
                         << int(needle) << " offset " << offset << " n " << n << " at " << at;
+                    // Either of two bytes: the needle and a byte found nowhere, or 'a' (everywhere).
+                    ASSERT_EQ(core::findEitherByte(p, n, '\x01', needle), plain)
+                        << int(needle) << " offset " << offset << " n " << n << " at " << at;
+                    ASSERT_EQ(core::findEitherByte(p, n, needle, 'a'), n ? p : nullptr);
                     std::size_t run = 0;
                     while (run < n && static_cast<unsigned char>(p[run]) < 0x80)
                         ++run;

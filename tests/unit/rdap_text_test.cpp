@@ -166,7 +166,8 @@ TEST(RdapText, MembersOfUnexpectedTypesAreShownNotLost) {
         "nameservers": {"ldhName": "ns.test"},
         "secureDNS": [true],
         "remarks": [{"title": "T", "description": "one\r\ntwo\nthree"}],
-        "custom_extension": {"list": [1, "a\rb", null], "deep": {"x": false}}
+        "custom_extension": {"list": [1, "a\rb", null], "deep": {"x": false}},
+        "odd\r\nname\nhere": "v\nw"
     })");
     EXPECT_EQ(answer.error, "");
     for (const char* line : {"Handle: 42",
@@ -194,7 +195,11 @@ TEST(RdapText, MembersOfUnexpectedTypesAreShownNotLost) {
                              "    b",
                              "  list: null",
                              "  deep:",
-                             "    x: false"})
+                             "    x: false",
+                             "odd",
+                             "  name",
+                             "  here: v",
+                             "    w"})
         EXPECT_TRUE(has(answer.lines, line)) << line;
     for (const auto& line : answer.lines)
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
