@@ -238,7 +238,8 @@ LineShape shapeLine(const Metrics& m, std::string_view line) {
     // Most lines: ASCII without a tab, one scan and a sum.
     const std::size_t plain = asciiRunNoTab(line.data(), n);
     if (plain == n && n <= runLimit) return {false, asciiWidth(m, p, n)};
-    const std::size_t ascii = plain + asciiRun(line.data() + plain, n - plain);
+    const std::size_t ascii =
+        plain < n && p[plain] == '\t' ? plain + asciiRun(line.data() + plain, n - plain) : plain;
     // A line that turns out not to be UTF-8 is measured through the byte table.
     if (ascii == n || n > runLimit) {
         const bool utf8 = ascii != n && showsAsUtf8(line);
