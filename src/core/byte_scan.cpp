@@ -72,6 +72,19 @@ MORVANE_SSE2_FUNCTION std::size_t asciiRunSse2(const char* p, std::size_t n) {
         ++i;
     return i;
 }
+MORVANE_SSE2_FUNCTION std::size_t asciiRunNoTabSse2(const char* p, std::size_t n) {
+    const __m128i tab = _mm_set1_epi8('\t');
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int stop = _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, tab)));
+        if (stop) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80 && p[i] != '\t')
+        ++i;
+    return i;
+}
+
 // Helpers of the function below (a lambda would not inherit its target).
 MORVANE_SSE2_FUNCTION inline __m128i set(int b) {
     return _mm_set1_epi8(static_cast<char>(b));
@@ -138,6 +151,9 @@ const char* findEitherByteSse2(const char*, std::size_t, char, char) {
 std::size_t asciiRunSse2(const char*, std::size_t) {
     return 0;
 }
+std::size_t asciiRunNoTabSse2(const char*, std::size_t) {
+    return 0;
+}
 #endif
 
 } // namespace
@@ -169,6 +185,14 @@ std::size_t asciiRun(const char* p, std::size_t n) {
         if (word & 0x80808080u) break;
     }
     while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+std::size_t asciiRunNoTab(const char* p, std::size_t n) {
+    if (haveSse2()) return asciiRunNoTabSse2(p, n);
+    std::size_t i = 0;
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80 && p[i] != '\t')
         ++i;
     return i;
 }

@@ -14,6 +14,8 @@ const char* findByte(const char* p, std::size_t n, char c);
 const char* findEitherByte(const char* p, std::size_t n, char a, char b);
 // How many bytes from p on are ASCII (below 0x80), at most n.
 std::size_t asciiRun(const char* p, std::size_t n);
+// The same, stopping at a tab too: a run whose width is a plain sum of advances.
+std::size_t asciiRunNoTab(const char* p, std::size_t n);
 
 // The UTF-8 of the n bytes from p, 16 bytes a step, for the pane's quick pass
 // over a line: its blocks of 16 bytes, the last padded with zeros (so at least

@@ -43,8 +43,10 @@ Cell cellAt(const Metrics& m, std::string_view line, std::size_t at, long long x
     return {end, m.advance(c, x)};
 }
 
-// The byte-table advances of n bytes with no tab, n small enough that they
-// cannot overflow 32 bits.
+// A run measured in 32 bits: short enough that no advance can overflow them.
+constexpr std::size_t runLimit = 4096;
+
+// The byte-table advances of n bytes with no tab, n at most runLimit.
 std::uint32_t runWidth(const int* w, const unsigned char* p, std::size_t n) {
     std::uint32_t run = 0;
     std::size_t i = 0;
@@ -56,6 +58,28 @@ std::uint32_t runWidth(const int* w, const unsigned char* p, std::size_t n) {
     }
     for (; i < n; ++i)
         run += static_cast<std::uint32_t>(w[p[i]]);
+    return run;
+}
+
+// The same for n bytes below 0x80: two bytes a table load when the font has
+// the pair table (half the loads of the byte table for every line of a reply).
+std::uint32_t asciiWidth(const Metrics& m, const unsigned char* p, std::size_t n) {
+    const std::uint16_t* pairs = m.pairs.get();
+    if (!pairs) return runWidth(m.widths.data(), p, n);
+    // Bytes 0 and 1, 2 and 3 of a word: seven bits each.
+    const auto two = [pairs](std::uint32_t word) {
+        return static_cast<std::uint32_t>(pairs[(word & 0x7F) | ((word >> 1) & 0x3F80)]) +
+               pairs[((word >> 16) & 0x7F) | ((word >> 17) & 0x3F80)];
+    };
+    std::uint32_t run = 0;
+    std::size_t i = 0;
+    for (std::uint32_t a, b; i + 8 <= n; i += 8) {
+        std::memcpy(&a, p + i, 4);
+        std::memcpy(&b, p + i + 4, 4);
+        run += two(a) + two(b);
+    }
+    for (; i < n; ++i)
+        run += static_cast<std::uint32_t>(m.widths[p[i]]);
     return run;
 }
 
@@ -91,6 +115,17 @@ const std::uint16_t* WideWidths::plane() const {
     return plane_.get();
 }
 
+void Metrics::tabulate() {
+    pairs = nullptr;
+    for (std::size_t b = 0; b < 0x80; ++b)
+        if (widths[b] < 0 || widths[b] > 0x7FFF) return; // a sum would not fit 16 bits
+    auto table = std::make_shared<std::uint16_t[]>(0x80 * 0x80);
+    for (std::size_t first = 0; first < 0x80; ++first)
+        for (std::size_t second = 0; second < 0x80; ++second)
+            table[first | second << 7] = static_cast<std::uint16_t>(widths[first] + widths[second]);
+    pairs = std::move(table);
+}
+
 long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
     const char* p = line.data();
     const std::size_t n = line.size();
@@ -111,16 +146,15 @@ long long lineWidth(const Metrics& m, std::string_view line, bool utf8) {
         }
         return x;
     }
-    // Every line is measured as it arrives: runs up to a tab are summed from
-    // the byte table with nothing else in the loop, in 32 bits for a run short
-    // enough that no advance can overflow it.
-    constexpr std::size_t runLimit = 4096;
+    // Runs up to a tab are summed from the tables with nothing else in the loop.
     const int* w = m.widths.data();
     for (std::size_t i = 0; i < n;) {
         std::size_t stop = std::min(n, i + runLimit);
         if (const char* tab = findByte(p + i, stop - i, '\t'))
             stop = static_cast<std::size_t>(tab - p);
-        x += runWidth(w, reinterpret_cast<const unsigned char*>(p + i), stop - i);
+        const auto* run = reinterpret_cast<const unsigned char*>(p + i);
+        x += asciiRun(p + i, stop - i) == stop - i ? asciiWidth(m, run, stop - i)
+                                                   : runWidth(w, run, stop - i);
         i = stop;
         if (i < n && p[i] == '\t') {
             x += m.tabWidth - x % m.tabWidth;
@@ -201,9 +235,13 @@ Quick quickShape(const Metrics& m, std::string_view line, std::uint32_t& width) 
 LineShape shapeLine(const Metrics& m, std::string_view line) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
-    const std::size_t ascii = asciiRun(line.data(), n);
+    // Most lines: ASCII without a tab, one scan and a sum.
+    const std::size_t plain = asciiRunNoTab(line.data(), n);
+    if (plain == n && n <= runLimit) return {false, asciiWidth(m, p, n)};
+    const std::size_t ascii =
+        plain < n && p[plain] == '\t' ? plain + asciiRun(line.data() + plain, n - plain) : plain;
     // A line that turns out not to be UTF-8 is measured through the byte table.
-    if (ascii == n || n > 4096) {
+    if (ascii == n || n > runLimit) {
         const bool utf8 = ascii != n && showsAsUtf8(line);
         return {utf8, lineWidth(m, line, utf8)};
     }

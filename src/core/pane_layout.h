@@ -54,6 +54,12 @@ struct Metrics {
     int lineHeight = 16;
     int averageWidth = 7;
     std::shared_ptr<const WideWidths> wide; // null: every wide character averageWidth
+    // The advances of two ASCII bytes summed, at first | second << 7, so that a
+    // run is measured two bytes a load. Made from widths by tabulate(), which
+    // is called again after they change; null (or an advance over 32767): one
+    // byte at a time, to the same width.
+    std::shared_ptr<const std::uint16_t[]> pairs;
+    void tabulate();
 
     long long advance(unsigned char c, long long x) const {
         return c == '\t' ? tabWidth - x % tabWidth : widths[c];

@@ -79,6 +79,7 @@ Metrics measure(HFONT font, HFONT fallback) {
     for (int c = 0; c < 256; ++c)
         m.widths[c] = known ? std::max(1, widths[c]) : m.averageWidth;
     m.widths[0] = m.widths[static_cast<unsigned char>(core::nulPlaceholder)];
+    m.tabulate();
     // Measured as drawn: GetTextExtentPoint32W takes a linked fallback font's
     // glyph where the pane's font has none, as ExtTextOutW draws it.
     m.wide =

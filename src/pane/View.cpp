@@ -17,6 +17,7 @@ namespace {
 
 // While a long stream keeps the queue busy, the screen still catches up this often.
 constexpr DWORD catchUpMs = 100;
+constexpr unsigned catchUpLines = 64;
 #ifdef WM_MOUSEHWHEEL
 constexpr UINT mouseHWheel = WM_MOUSEHWHEEL;
 #else
@@ -26,19 +27,24 @@ constexpr UINT mouseHWheel = 0x020E; // Vista and later; absent from XP-level he
 } // namespace
 
 // Constant time: the model grows, the window is marked for repaint once, and
-// the scroll bars and view follow at WM_PAINT.
+// the scroll bars and view follow at WM_PAINT. Run once a line of a reply, so
+// the checks that need not be made per line are not: the clock is read every
+// catchUpLines lines (a few hundred microseconds of appends at most).
 void MemoView::Impl::append(std::string_view line) {
-    const bool caretAtEnd = !hasSelection() && caret == endPos();
+    const bool caretAtEnd = caret == anchor && caret == endPos();
     const memo::LineShape shape = memo::shapeLine(metrics, line);
     lines.append(line, shape.utf8);
+    lastLength = line.size();
     widest = std::max(widest, shape.width);
-    if (caretAtEnd) caret = anchor = endPos();
+    if (caretAtEnd) caret = anchor = Pos{lines.count() - 1, lastLength};
     if (!handle_) return;
     uia.textChanged();
     if (!invalidated) {
         InvalidateRect(handle_, nullptr, FALSE);
         invalidated = true;
     }
+    if (++sinceClock < catchUpLines) return;
+    sinceClock = 0;
     const DWORD now = GetTickCount();
     if (now - lastPaint > catchUpMs) {
         lastPaint = now; // also when hidden, so a hidden pane does not retry per line
@@ -49,6 +55,7 @@ void MemoView::Impl::append(std::string_view line) {
 void MemoView::Impl::clear() {
     if (dragging && handle_ && GetCapture() == handle_) ReleaseCapture();
     lines.clear();
+    lastLength = 0;
     widest = 0;
     top = 0;
     xOffset = 0;

@@ -64,6 +64,7 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
 
     bool invalidated = false;
     DWORD lastPaint = 0;
+    unsigned sinceClock = 0; // lines appended since the clock was last read
     SCROLLINFO shownV{};
     SCROLLINFO shownH{};
     bool hasCaret = false;
@@ -92,9 +93,10 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
     std::size_t columnAt(std::size_t line, long long x) const {
         return memo::columnAt(metrics, text(line), x, utf8(line));
     }
+    std::size_t lastLength = 0; // of the last line, kept by append and clear
     Pos endPos() const {
         const std::size_t n = count();
-        return n == 0 ? Pos{} : Pos{n - 1, lines.line(n - 1).size()};
+        return n == 0 ? Pos{} : Pos{n - 1, lastLength};
     }
     bool hasSelection() const { return caret != anchor; }
     int rows() const { return std::max(1, clientHeight / metrics.lineHeight); }

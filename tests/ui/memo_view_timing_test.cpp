@@ -88,6 +88,36 @@ TEST(MemoViewTiming, AppendAMillionLinesWhilePumping) {
     EXPECT_LT(s.slowestMessageMs, 2'000);
 }
 
+// A reply appended in one go, the thread never back in its message loop: the
+// pane still paints itself now and then, so the user sees the reply arrive.
+LRESULT CALLBACK countPaints(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    static int* paints = nullptr;
+    static WNDPROC next = nullptr;
+    if (!hwnd) { // set up: wp the counter, lp the window procedure to call on
+        paints = reinterpret_cast<int*>(wp);
+        next = reinterpret_cast<WNDPROC>(lp);
+        return 0;
+    }
+    if (msg == WM_PAINT) ++*paints;
+    return CallWindowProcA(next, hwnd, msg, wp, lp);
+}
+
+TEST(MemoViewTiming, PaintsWhileAppendsKeepTheThreadBusy) {
+    TestWindow win(600, 400);
+    UpdateWindow(win.memo());
+    int paints = 0;
+    const auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(win.memo(), GWLP_WNDPROC));
+    countPaints(nullptr, 0, reinterpret_cast<WPARAM>(&paints), reinterpret_cast<LPARAM>(old));
+    SetWindowLongPtrA(win.memo(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countPaints));
+    // Long enough for a few catch-ups, however slow the machine.
+    const double start = nowMs();
+    int lines = 0;
+    while (nowMs() - start < 450 || lines < 1000)
+        win.view().Append(lineOf70(lines++));
+    SetWindowLongPtrA(win.memo(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    EXPECT_GE(paints, 2) << lines << " lines";
+}
+
 TEST(MemoViewTiming, AppendWithoutAWindow) {
     // The part of Append that is not window work: the model and the width tracking.
     const std::string line(lineOf70(0));

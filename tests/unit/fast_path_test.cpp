@@ -4,6 +4,7 @@
 // byte-at-a-time splitter, a list of strings and the two separate passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,9 +24,10 @@ using core::pane::Metrics;
 
 // Every length up to a few 16-byte steps, at every alignment, with the byte
 // looked for at every place, twice, or nowhere; the needle and the high bytes
-// include 0x80 and 0xFF, where a signed comparison would slip.
+// include 0x80 and 0xFF, where a signed comparison would slip, and the tab,
+// where a run of plain advances ends.
 TEST(ByteScan, SameAnswerAsAByteLoop) {
-    const char needles[] = {'\n', '\0', '\x80', '\xFF'};
+    const char needles[] = {'\n', '\0', '\x80', '\xFF', '\t'};
     std::string buffer(128, 'a');
     for (char needle : needles)
         for (std::size_t offset = 0; offset < 16; ++offset)
@@ -48,6 +50,12 @@ TEST(ByteScan, SameAnswerAsAByteLoop) {
                     while (run < n && static_cast<unsigned char>(p[run]) < 0x80)
                         ++run;
                     ASSERT_EQ(core::asciiRun(p, n), run)
+                        << int(needle) << " offset " << offset << " n " << n << " at " << at;
+                    std::size_t noTab = 0;
+                    while (noTab < n && static_cast<unsigned char>(p[noTab]) < 0x80 &&
+                           p[noTab] != '\t')
+                        ++noTab;
+                    ASSERT_EQ(core::asciiRunNoTab(p, n), noTab)
                         << int(needle) << " offset " << offset << " n " << n << " at " << at;
                 }
 }
@@ -111,47 +119,88 @@ long long plainWidth(const Metrics& m, std::string_view line, bool utf8) {
     return x;
 }
 
+// The fonts the quick width is checked with: the byte table alone, the pair
+// table made from it, advances over 255 (which still fit the pair table) and
+// over 32767 (which do not: every line measured one byte at a time).
+std::vector<std::pair<const char*, Metrics>> fonts() {
+    std::vector<std::pair<const char*, Metrics>> out;
+    Metrics plain = madeUpFont();
+    out.emplace_back("byte table", plain);
+    Metrics paired = plain;
+    paired.tabulate();
+    out.emplace_back("pair table", paired);
+    Metrics wide = plain;
+    for (int b = 0; b < 256; ++b)
+        wide.widths[static_cast<std::size_t>(b)] = 250 + 37 * (b % 11);
+    wide.tabulate();
+    out.emplace_back("advances over 255", wide);
+    Metrics huge = wide;
+    huge.widths['q'] = 40000;
+    huge.tabulate();
+    out.emplace_back("an advance over 32767", huge);
+    Metrics noWide = paired;
+    noWide.wide = nullptr;
+    out.emplace_back("pair table, no wide widths", noWide);
+    return out;
+}
+
 TEST(FastPath, SameLinesAsThePlainWay) {
-    const Metrics font = madeUpFont();
-    for (const auto& [name, reply] : replies()) {
-        // Plain: one byte at a time, a list of strings, the UTF-8 rule and the width apart.
-        std::vector<std::string> plainLines;
-        for (const auto& piece : testing_support::referenceSplit(reply, "\n", 2048))
-            plainLines.emplace_back(core::paneLine(piece.text));
+    Metrics paired = madeUpFont();
+    paired.tabulate();
+    for (const Metrics& font : {madeUpFont(), paired})
+        for (const auto& [name, reply] : replies()) {
+            // Plain: one byte at a time, a list of strings, the UTF-8 rule and the width apart.
+            std::vector<std::string> plainLines;
+            for (const auto& piece : testing_support::referenceSplit(reply, "\n", 2048))
+                plainLines.emplace_back(core::paneLine(piece.text));
 
-        // Quick: the component's reads of a megabyte, then as the pane stores a line.
-        core::LineSplitter splitter("\n", 2048);
-        core::LineStore store;
-        std::vector<long long> widths;
-        const auto add = [&](std::string_view text, bool) {
-            const std::string_view shown = core::paneLine(text);
-            const auto shape = core::pane::shapeLine(font, shown);
-            store.append(shown, shape.utf8);
-            widths.push_back(shape.width);
-        };
-        constexpr std::size_t read = 1 << 20;
-        for (std::size_t at = 0; at < reply.size(); at += read)
-            splitter.feed(reply.data() + at, std::min(read, reply.size() - at), add);
-        splitter.close(add);
+            // Quick: the component's reads of a megabyte, then as the pane stores a line.
+            core::LineSplitter splitter("\n", 2048);
+            core::LineStore store;
+            std::vector<long long> widths;
+            const auto add = [&](std::string_view text, bool) {
+                const std::string_view shown = core::paneLine(text);
+                const auto shape = core::pane::shapeLine(font, shown);
+                store.append(shown, shape.utf8);
+                widths.push_back(shape.width);
+            };
+            constexpr std::size_t read = 1 << 20;
+            for (std::size_t at = 0; at < reply.size(); at += read)
+                splitter.feed(reply.data() + at, std::min(read, reply.size() - at), add);
+            splitter.close(add);
 
-        ASSERT_EQ(store.count(), plainLines.size()) << name;
-        for (std::size_t i = 0; i < plainLines.size(); ++i) {
-            const bool utf8 = core::showsAsUtf8(plainLines[i]);
-            ASSERT_EQ(store.line(i), plainLines[i]) << name << ", line " << i;
-            ASSERT_EQ(store.utf8(i), utf8) << name << ", line " << i;
-            ASSERT_EQ(widths[i], plainWidth(font, plainLines[i], utf8)) << name << ", line " << i;
+            ASSERT_EQ(store.count(), plainLines.size()) << name;
+            for (std::size_t i = 0; i < plainLines.size(); ++i) {
+                const bool utf8 = core::showsAsUtf8(plainLines[i]);
+                ASSERT_EQ(store.line(i), plainLines[i]) << name << ", line " << i;
+                ASSERT_EQ(store.utf8(i), utf8) << name << ", line " << i;
+                ASSERT_EQ(widths[i], plainWidth(font, plainLines[i], utf8))
+                    << name << ", line " << i;
+            }
         }
+}
+
+TEST(FastPath, PairTableOnlyWhereTheSumsFit) {
+    for (const auto& [name, font] : fonts()) {
+        const bool fits = std::all_of(font.widths.begin(), font.widths.begin() + 128,
+                                      [](int w) { return w >= 0 && w <= 0x7FFF; });
+        const bool tabulated = std::string_view(name) != "byte table";
+        EXPECT_EQ(font.pairs != nullptr, tabulated && fits) << name;
     }
 }
 
 // The one-pass judgement and width, and the width alone, against plain loops, for the lines that
-// take each of its turns: ASCII, tabs after wide characters, every sequence
-// length, the ones Unicode forbids, a cut last character, and a line longer
-// than its 32-bit run.
+// take each of its turns: ASCII of every length around a load of four and of
+// eight bytes, tabs after wide characters, every sequence length, the ones
+// Unicode forbids, a cut last character, and a line longer than its 32-bit run.
 TEST(FastPath, ShapeLineMatchesTheTwoPasses) {
-    const std::string lines[] = {
+    std::vector<std::string> lines = {
         "",
         "plain ASCII",
+        "tab\tin the middle",
+        "\ttab first",
+        "tab last\t",
+        "\x7F\x01 controls\0 and NUL"s,
         "\xC3\xA4\tb\t",
         "\xE6\x9D\xB1\t\xE4\xBA\xAC\t",
         "\xF0\x9F\x98\x80 four",
@@ -169,23 +218,31 @@ TEST(FastPath, ShapeLineMatchesTheTwoPasses) {
         "\xC3\xA4\x80",
         "caf\xE9",
         "\0\xC3\xA4"s,
+        line(4095, 'q'),
+        line(4096, 'q'),
+        line(4097, 'q'),
+        line(9000, 'q'),
         line(5000, 'a') + "\xC3\xA4",
         line(5000, 'a') + "\xFC",
+        line(5000, 'a') + "\t" + line(5000, 'b'),
         "\xC3\xA4" + line(5000, '\t'),
     };
-    const Metrics font = madeUpFont();
-    const Metrics noWide = [&] {
-        Metrics m = font;
-        m.wide = nullptr;
-        return m;
-    }();
-    for (const Metrics* m : {&font, &noWide})
+    // Every ASCII byte but the tab, at every place of the loads.
+    for (std::size_t n = 1; n <= 40; ++n) {
+        std::string l;
+        for (std::size_t i = 0; i < n; ++i)
+            l += static_cast<char>((i * 37 + n) % 127 + 1 == '\t' ? 'T' : (i * 37 + n) % 127 + 1);
+        lines.push_back(l);
+    }
+    for (const auto& [name, font] : fonts())
         for (const std::string& l : lines) {
             const bool utf8 = core::showsAsUtf8(l);
-            const auto shape = core::pane::shapeLine(*m, l);
-            EXPECT_EQ(shape.utf8, utf8) << l;
-            EXPECT_EQ(shape.width, plainWidth(*m, l, utf8)) << l;
-            EXPECT_EQ(core::pane::lineWidth(*m, l, utf8), plainWidth(*m, l, utf8)) << l;
+            const long long plain = plainWidth(font, l, utf8);
+            const auto shape = core::pane::shapeLine(font, l);
+            EXPECT_EQ(shape.utf8, utf8) << name << ": " << testing::PrintToString(l);
+            EXPECT_EQ(shape.width, plain) << name << ": " << testing::PrintToString(l);
+            EXPECT_EQ(core::pane::lineWidth(font, l, utf8), plain)
+                << name << ": " << testing::PrintToString(l);
         }
 }
 
@@ -263,10 +320,13 @@ TEST(FastPath, QuickPassMatchesThePlainWay) {
     // And a font with every code point of the plane measured, even those no
     // UTF-8 line holds (surrogates, ASCII), so the quick pass has to turn down
     // the forms Unicode forbids by itself.
-    const Metrics lazy = madeUpFont(), known = madeUpFont();
+    Metrics lazy = madeUpFont(), known = madeUpFont();
     for (char32_t c = 0; c < 0x10000; ++c)
         known.wide->of(c);
-    for (const Metrics* font : {&lazy, &known})
+    Metrics pairedLazy = madeUpFont(), pairedKnown = known;
+    pairedLazy.tabulate();
+    pairedKnown.tabulate();
+    for (const Metrics* font : {&lazy, &known, &pairedLazy, &pairedKnown})
         for (const std::string& l : lines) {
             const bool utf8 = core::showsAsUtf8(l);
             const long long width = plainWidth(*font, l, utf8);
