@@ -1,7 +1,6 @@
 #include "core/line_store.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -9,26 +8,23 @@ namespace core {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the byte sum reads bytes in order");
+// The first n of a narrow group's 16 bytes as lengths (UTF-8 marks off), the
+// rest as nothing: a window into 16 masks then 16 zeros.
+constexpr unsigned char firstLengths[32] = {0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f,
+                                            0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f};
 
-// The lengths in the first n of a narrow group's 16 bytes (the UTF-8 bits
-// masked), eight bytes a step.
+// The lengths of the first n lines of a narrow group, four bytes a step in
+// 32-bit words (the exe is 32-bit), no branch.
 std::size_t narrowSum(const unsigned char* bytes, std::size_t n) {
-    std::uint64_t low, high;
-    std::memcpy(&low, bytes, 8);
-    std::memcpy(&high, bytes + 8, 8);
-    constexpr std::uint64_t lengths = 0x7f7f7f7f7f7f7f7full;
-    low &= lengths;
-    high &= lengths;
-    if (n < 8) {
-        low &= n ? ~std::uint64_t{0} >> (64 - 8 * n) : 0;
-        high = 0;
-    } else {
-        high &= n > 8 ? ~std::uint64_t{0} >> (128 - 8 * n) : 0;
+    std::uint32_t word[4], mask[4];
+    std::memcpy(word, bytes, sizeof word);
+    std::memcpy(mask, firstLengths + 16 - n, sizeof mask);
+    std::uint32_t pairs = 0; // two 16-bit sums, of at most 8 * 127 each
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t x = word[k] & mask[k];
+        pairs += (x & 0x00ff00ffu) + ((x >> 8) & 0x00ff00ffu);
     }
-    std::uint64_t x = low + high; // bytes of at most 254: no carry
-    x = (x & 0x00ff00ff00ff00ffull) + ((x >> 8) & 0x00ff00ff00ff00ffull);
-    return static_cast<std::size_t>((x * 0x0001000100010001ull) >> 48);
+    return (pairs & 0xffffu) + (pairs >> 16);
 }
 
 } // namespace
@@ -108,6 +104,12 @@ void LineStore::append(std::string_view text, bool shownAsUtf8) {
         bytes[r] = static_cast<unsigned char>(text.size() | (shownAsUtf8 ? narrowUtf8 : 0));
     }
     ++count_;
+    if (large)
+        last_ = {large_.back().data.get(), text.size()};
+    else if (text.empty())
+        last_ = {};
+    else
+        last_ = {blocks_.back().get() + blockEnd_.back() - text.size(), text.size()};
     textBytes_ += text.size();
     if (text.size() > longest_) longest_ = text.size();
 }
@@ -120,6 +122,7 @@ std::string_view LineStore::largeLine(std::size_t i) const {
 }
 
 std::string_view LineStore::line(std::size_t i) const {
+    if (i + 1 == count_) return last_; // the pane asks at every append
     const std::uint32_t h = head(i);
     const std::size_t r = i & (groupSize - 1);
     std::size_t size, before = 0;
@@ -164,6 +167,7 @@ void LineStore::clear() {
     large_.clear();
     large_.shrink_to_fit();
     count_ = 0;
+    last_ = {};
     textBytes_ = 0;
     longest_ = 0;
 }

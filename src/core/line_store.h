@@ -97,6 +97,7 @@ class LineStore {
     std::size_t wideGroups_ = 0;
     std::vector<LargeLine> large_; // in line order
     std::size_t count_ = 0;
+    std::string_view last_; // line count_ - 1
     std::size_t textBytes_ = 0;
     std::size_t longest_ = 0;
 };

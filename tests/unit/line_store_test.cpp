@@ -192,6 +192,8 @@ TEST(LineStore, GroupsOfShortAndLongLines) {
         std::size_t bytes = 0, longest = 0;
         for (const Line& l : c.lines) {
             store.append(l.bytes, l.utf8);
+            // The pane reads the last line back at every append.
+            ASSERT_EQ(store.line(store.count() - 1), l.bytes) << store.count() - 1;
             bytes += l.bytes.size();
             longest = std::max(longest, l.bytes.size());
         }
