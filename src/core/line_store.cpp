@@ -6,65 +6,152 @@
 
 namespace core {
 
+namespace {
+
+// The first n of a narrow group's 16 bytes as lengths (UTF-8 marks off), the
+// rest as nothing: a window into 16 masks then 16 zeros.
+constexpr unsigned char firstLengths[32] = {0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f,
+                                            0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f};
+
+// The lengths of the first n lines of a narrow group, four bytes a step in
+// 32-bit words (the exe is 32-bit), no branch.
+std::size_t narrowSum(const unsigned char* bytes, std::size_t n) {
+    std::uint32_t word[4], mask[4];
+    std::memcpy(word, bytes, sizeof word);
+    std::memcpy(mask, firstLengths + 16 - n, sizeof mask);
+    std::uint32_t pairs = 0; // two 16-bit sums, of at most 8 * 127 each
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t x = word[k] & mask[k];
+        pairs += (x & 0x00ff00ffu) + ((x >> 8) & 0x00ff00ffu);
+    }
+    return (pairs & 0xffffu) + (pairs >> 16);
+}
+
+} // namespace
+
 std::uint32_t LineStore::position() const {
     if (blocks_.empty()) return 0;
     const auto block = static_cast<std::uint32_t>(blocks_.size() - 1);
     return (block << offsetBits) | blockEnd_.back();
 }
 
-void LineStore::push(std::uint32_t e) {
-    chunks_.back()[count_ & (chunkSize - 1)] = e;
-    ++count_;
+std::uint32_t* LineStore::wideGroup(std::size_t i) const {
+    std::uint32_t index;
+    std::memcpy(&index, groupBytes(i), sizeof index);
+    return wideChunks_[index >> wideChunkBits]->entry + (index & (wideChunkGroups - 1)) * groupSize;
 }
 
 void LineStore::append(std::string_view text, bool shownAsUtf8) {
     if (text.size() > maxLine) throw std::length_error("line too long");
-    const std::uint32_t utf8 = shownAsUtf8 ? utf8Bit : 0;
-    // Room for the entry first, so a failure leaves the store as it was.
-    if ((count_ & (chunkSize - 1)) == 0 && chunks_.size() == count_ >> chunkBits)
-        chunks_.push_back(std::unique_ptr<std::uint32_t[]>(new std::uint32_t[chunkSize]));
-    if (text.size() > blockSize) {
+    const std::size_t i = count_, r = i & (groupSize - 1);
+    const bool large = text.size() > blockSize;
+    const bool newBlock =
+        !large && !text.empty() && (blocks_.empty() || text.size() > blockSize - blockEnd_.back());
+    if (newBlock && blocks_.size() == maxBlocks) throw std::length_error("too much text");
+
+    // Room for everything first, so a failure leaves the store as it was (a
+    // chunk made ahead is used by the next append).
+    if ((i & (chunkLines - 1)) == 0 && chunks_.size() == i >> chunkBits)
+        chunks_.push_back(std::unique_ptr<Chunk>(new Chunk)); // not zeroed: filled as lines come
+    const bool wasWide = r != 0 && (head(i) & wideBit) != 0;
+    const bool wide = wasWide || large || text.size() > narrowMax;
+    if (wide && !wasWide && (wideGroups_ & (wideChunkGroups - 1)) == 0 &&
+        wideChunks_.size() == wideGroups_ >> wideChunkBits)
+        wideChunks_.push_back(std::unique_ptr<WideChunk>(new WideChunk));
+    std::unique_ptr<char[]> data; // not zeroed: filled at once
+    if (large) {
         large_.reserve(large_.size() + 1);
-        std::unique_ptr<char[]> data(new char[text.size()]); // not zeroed: filled at once
+        data.reset(new char[text.size()]);
+    } else if (newBlock) {
+        blockEnd_.reserve(blocks_.size() + 1);
+        blocks_.reserve(blocks_.size() + 1);
+        data.reset(new char[blockSize]);
+    }
+
+    // Nothing throws from here on.
+    const std::uint32_t at =
+        newBlock ? static_cast<std::uint32_t>(blocks_.size()) << offsetBits : position();
+    if (large) {
         std::memcpy(data.get(), text.data(), text.size());
-        const std::uint32_t at = position();
-        push(at | largeBit | utf8);
-        large_.push_back({count_ - 1, text.size(), std::move(data)});
-    } else {
-        if (!text.empty() && (blocks_.empty() || text.size() > blockSize - blockEnd_.back())) {
-            if (blocks_.size() == maxBlocks) throw std::length_error("too much text");
-            blockEnd_.reserve(blocks_.size() + 1);
-            blocks_.push_back(std::unique_ptr<char[]>(new char[blockSize])); // not zeroed
+        large_.push_back({i, text.size(), std::move(data)});
+    } else if (!text.empty()) {
+        if (newBlock) {
+            blocks_.push_back(std::move(data));
             blockEnd_.push_back(0);
         }
-        const std::uint32_t at = position();
-        if (!text.empty()) {
-            std::memcpy(blocks_.back().get() + blockEnd_.back(), text.data(), text.size());
-            blockEnd_.back() += static_cast<std::uint32_t>(text.size());
-        }
-        push(at | utf8);
+        std::memcpy(blocks_.back().get() + blockEnd_.back(), text.data(), text.size());
+        blockEnd_.back() += static_cast<std::uint32_t>(text.size());
     }
+    unsigned char* bytes = groupBytes(i);
+    std::uint32_t& groupHead = chunk(i).head[(i & (chunkLines - 1)) >> groupBits];
+    if (r == 0) {
+        groupHead = at;
+        std::memset(bytes, 0, groupSize); // the sum reads all 16
+    }
+    if (wide && !wasWide) {
+        const auto index = static_cast<std::uint32_t>(wideGroups_++);
+        std::uint32_t* entries = wideChunks_[index >> wideChunkBits]->entry +
+                                 (index & (wideChunkGroups - 1)) * groupSize;
+        for (std::size_t k = 0; k < r; ++k)
+            entries[k] = (bytes[k] & narrowMax) | ((bytes[k] & narrowUtf8) ? wideUtf8 : 0);
+        std::memcpy(bytes, &index, sizeof index);
+        groupHead |= wideBit;
+    }
+    if (wide) {
+        wideGroup(i)[r] = (large ? wideLarge : static_cast<std::uint32_t>(text.size())) |
+                          (shownAsUtf8 ? wideUtf8 : 0);
+    } else {
+        bytes[r] = static_cast<unsigned char>(text.size() | (shownAsUtf8 ? narrowUtf8 : 0));
+    }
+    ++count_;
+    if (large)
+        last_ = {large_.back().data.get(), text.size()};
+    else if (text.empty())
+        last_ = {};
+    else
+        last_ = {blocks_.back().get() + blockEnd_.back() - text.size(), text.size()};
     textBytes_ += text.size();
     if (text.size() > longest_) longest_ = text.size();
 }
 
+std::string_view LineStore::largeLine(std::size_t i) const {
+    const auto it =
+        std::lower_bound(large_.begin(), large_.end(), i,
+                         [](const LargeLine& l, std::size_t at) { return l.index < at; });
+    return {it->data.get(), it->size};
+}
+
 std::string_view LineStore::line(std::size_t i) const {
-    const std::uint32_t e = entry(i);
-    if (e & largeBit) {
-        const auto it =
-            std::lower_bound(large_.begin(), large_.end(), i,
-                             [](const LargeLine& l, std::size_t at) { return l.index < at; });
-        return {it->data.get(), it->size};
+    if (i + 1 == count_) return last_; // the pane asks at every append
+    const std::uint32_t h = head(i);
+    const std::size_t r = i & (groupSize - 1);
+    std::size_t size, before = 0;
+    if (!(h & wideBit)) {
+        const unsigned char* bytes = groupBytes(i);
+        size = bytes[r] & narrowMax;
+        if (size == 0) return {};
+        before = narrowSum(bytes, r);
+    } else {
+        const std::uint32_t* entries = wideGroup(i);
+        if (entries[r] & wideLarge) return largeLine(i);
+        size = entries[r] & wideLength;
+        if (size == 0) return {};
+        for (std::size_t k = 0; k < r; ++k)
+            before += entries[k] & wideLength;
     }
-    const std::size_t block = (e & positionMask) >> offsetBits;
-    const std::size_t begin = e & offsetMask;
-    std::size_t end = begin;
-    if (i + 1 < count_ && ((entry(i + 1) ^ e) & positionMask & ~offsetMask) == 0)
-        end = entry(i + 1) & offsetMask;
-    else if (block < blockEnd_.size())
-        end = blockEnd_[block];
-    if (end == begin) return {};
-    return {blocks_[block].get() + begin, end - begin};
+    std::size_t block = (h & positionMask) >> offsetBits;
+    std::size_t at = (h & offsetMask) + before;
+    while (at >= blockEnd_[block]) { // the group went on in the next block
+        at -= blockEnd_[block];
+        ++block;
+    }
+    return {blocks_[block].get() + at, size};
+}
+
+bool LineStore::utf8(std::size_t i) const {
+    const std::size_t r = i & (groupSize - 1);
+    if (head(i) & wideBit) return (wideGroup(i)[r] & wideUtf8) != 0;
+    return (groupBytes(i)[r] & narrowUtf8) != 0;
 }
 
 void LineStore::clear() {
@@ -74,9 +161,13 @@ void LineStore::clear() {
     blockEnd_.shrink_to_fit();
     chunks_.clear();
     chunks_.shrink_to_fit();
+    wideChunks_.clear();
+    wideChunks_.shrink_to_fit();
+    wideGroups_ = 0;
     large_.clear();
     large_.shrink_to_fit();
     count_ = 0;
+    last_ = {};
     textBytes_ = 0;
     longest_ = 0;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,107 @@ TEST(LineStore, SameLinesAsAPlainList) {
     ASSERT_EQ(store.count(), plain.size());
     for (std::size_t i = 0; i < plain.size(); ++i)
         ASSERT_EQ(store.line(i), plain[i]) << i;
+}
+
+// The index keeps lines in groups of 16: one byte a line while every line of
+// the group is below 128 bytes, 32 bits a line once one is not. Each case is
+// checked line by line against a plain list, UTF-8 marks included (given
+// apart from the bytes, so a mark lost when a group widens shows).
+TEST(LineStore, GroupsOfShortAndLongLines) {
+    struct Line {
+        std::string bytes;
+        bool utf8;
+    };
+    const std::size_t large = (1 << 20) + 1; // larger than a block
+    const auto group = [](std::size_t longAt, std::size_t longSize, std::size_t shortSize) {
+        std::vector<Line> g;
+        for (std::size_t k = 0; k < 16; ++k)
+            g.push_back({lineText(k, k == longAt ? longSize : shortSize + k), k % 3 == 0});
+        return g;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"short lines over several blocks, blocks filling mid-group", {}};
+        for (std::size_t i = 0; i < 40000; ++i)
+            c.lines.push_back({lineText(i, (i * 7) % 128), i % 5 == 1});
+        cases.push_back(std::move(c));
+    }
+    for (std::size_t at : {0, 1, 7, 8, 9, 15}) {
+        Case c{"a 128-byte line at one place in a group", {}};
+        for (const Line& l : group(at, 128, 100))
+            c.lines.push_back(l);
+        for (const Line& l : group(16, 0, 120)) // the next group is narrow again
+            c.lines.push_back(l);
+        cases.push_back(std::move(c));
+    }
+    for (std::size_t at : {0, 5, 15}) {
+        Case c{"a line larger than a block at one place in a group", {}};
+        for (const Line& l : group(at, large, 127))
+            c.lines.push_back(l);
+        for (const Line& l : group(16, 0, 3))
+            c.lines.push_back(l);
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"127 bytes is the longest narrow line; empty lines between", {}};
+        for (std::size_t i = 0; i < 20000; ++i)
+            c.lines.push_back({lineText(i, i % 4 == 0 ? 0 : 127), i % 2 == 0});
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"long lines filling blocks exactly, empty lines where they end", {}};
+        const std::size_t block = (1 << 20) - 64;
+        for (std::size_t i = 0; i < 3; ++i) {
+            c.lines.push_back({lineText(i, block / 2), false});
+            c.lines.push_back({lineText(i + 1, block / 2), true});
+            c.lines.push_back({"", true});
+            c.lines.push_back({lineText(i + 2, 1), false});
+        }
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::LineStore store;
+        std::size_t bytes = 0, longest = 0;
+        for (const Line& l : c.lines) {
+            store.append(l.bytes, l.utf8);
+            // The pane reads the last line back at every append.
+            ASSERT_EQ(store.line(store.count() - 1), l.bytes) << store.count() - 1;
+            bytes += l.bytes.size();
+            longest = std::max(longest, l.bytes.size());
+        }
+        ASSERT_EQ(store.count(), c.lines.size());
+        EXPECT_EQ(store.textBytes(), bytes);
+        EXPECT_EQ(store.longestLine(), longest);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            ASSERT_EQ(store.line(i), c.lines[i].bytes) << i;
+            ASSERT_EQ(store.utf8(i), c.lines[i].utf8) << i;
+        }
+    }
+}
+
+// A line the store cannot take is refused before anything changes.
+TEST(LineStore, RefusedLineLeavesTheStoreAsItWas) {
+    core::LineStore store;
+    for (std::size_t i = 0; i < 20; ++i)
+        store.append(lineText(i, i * 9), i % 2 == 1);
+    const char byte = 'x';
+    // Never read: the size is refused first.
+    const std::string_view tooLong(&byte, std::size_t{1} << 31);
+    EXPECT_THROW(store.append(tooLong, false), std::length_error);
+    ASSERT_EQ(store.count(), 20u);
+    store.append("after", true);
+    ASSERT_EQ(store.count(), 21u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(store.line(i), lineText(i, i * 9)) << i;
+        EXPECT_EQ(store.utf8(i), i % 2 == 1) << i;
+    }
+    EXPECT_EQ(store.line(20), "after");
+    EXPECT_TRUE(store.utf8(20));
 }
 
 } // namespace
