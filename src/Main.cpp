@@ -69,6 +69,9 @@ TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
     RdapLookup1 = Own(std::make_unique<TRdapLookup>());
     FinishLayout();
     wireEvents();
+    // The first lookup's SetWinsockLoaded would spend most of its time in the
+    // loader; with the window up, that part is done in the background.
+    ui::Application.OnFirstIdle = [this](TObject*) { IPPort1->PreloadWinsock(); };
 }
 
 void TInterForm::wireEvents() {

@@ -3,6 +3,7 @@
 // Used by the connection component on every received chunk, so it must stay
 // linear in the bytes fed: one scan, no per-byte reallocation.
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,33 @@ class LineSplitter {
     std::size_t step(std::size_t matched, char c) const;
     std::size_t limit() const;
 };
+
+// to = from, for the component's piece string on every line. The copy is moves
+// of fixed size the compiler keeps inline (the last one overlapping), where
+// std::string::assign calls the C runtime's memcpy, under Wine a call out of
+// the program per line. A piece the same length as the last one is not resized.
+// from must not lie inside to.
+inline void assignPiece(std::string& to, std::string_view from) {
+    const std::size_t n = from.size();
+    if (to.size() != n) to.resize(n);
+    char* d = to.data();
+    const char* s = from.data();
+    if (n >= 16) {
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16)
+            std::memcpy(d + i, s + i, 16);
+        if (i < n) std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = s[i];
+    }
+}
 
 template <class F> void LineSplitter::feed(const char* data, std::size_t size, F&& onPiece) {
     using Fn = std::remove_reference_t<F>;

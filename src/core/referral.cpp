@@ -1,8 +1,9 @@
 #include "core/referral.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
+
+#include "core/byte_scan.h"
 
 namespace core {
 
@@ -58,6 +59,17 @@ std::optional<int> parsePort(std::string_view digits) {
 
 enum class Key { none, refer, domainName, whoisServer, referralServer };
 constexpr std::size_t longestKey = 22; // "registrar whois server"
+
+bool startsAKey(char c) {
+    switch (lower(c)) {
+    case 'r': // refer, referralserver, registrar whois server
+    case 'd': // domain name
+    case 'w': // whois server
+        return true;
+    default:
+        return false;
+    }
+}
 
 Key keyOf(std::string_view key) {
     // Sizes first: most lines of a long reply are no key of ours.
@@ -117,10 +129,12 @@ void ReferralScan::addLine(std::string_view line) {
     std::size_t start = 0;
     while (start < line.size() && static_cast<unsigned char>(line[start]) < 33)
         ++start;
+    // Every key of ours starts with r, d or w: the other lines end here, before
+    // any search for the ':'.
+    if (start == line.size() || !startsAKey(line[start])) return;
     const std::size_t reach = std::min(line.size(), start + longestKey + 1);
-    const void* colon = std::memchr(line.data() + start, ':', reach - start);
-    std::size_t at = colon ? static_cast<std::size_t>(static_cast<const char*>(colon) - line.data())
-                           : std::string_view::npos;
+    const char* colon = findByte(line.data() + start, reach - start, ':');
+    std::size_t at = colon ? static_cast<std::size_t>(colon - line.data()) : std::string_view::npos;
     // No ':' that near: the key is too long unless only blanks lead to a later one.
     if (!colon && reach < line.size() && static_cast<unsigned char>(line[reach - 1]) < 33)
         at = line.find(':', reach);

@@ -7,11 +7,6 @@
 namespace net {
 namespace {
 
-// Large reads keep a long reply cheap: under Wine every FD_READ and recv costs
-// trips to the server, so one recv and one splitter pass per 1 MB (a million
-// lines came in 2.5x faster than in 64 KB reads).
-constexpr std::size_t receiveChunk = 1024 * 1024;
-
 u_short networkPort(int port) {
     const auto p = static_cast<u_short>(port);
     return static_cast<u_short>((p >> 8) | (p << 8));
@@ -58,7 +53,7 @@ void TIPPort::Impl::open() {
     reading = true;
     splitter = std::make_shared<core::LineSplitter>(
         eol, static_cast<std::size_t>(std::max(1, maxLineLength)));
-    buffer.resize(receiveChunk);
+    if (!buffer) buffer.reset(new char[receiveChunk]);
 }
 
 void TIPPort::Impl::close() {

@@ -66,9 +66,9 @@ void TIPPort::Impl::onRead() {
     if (!reading) return;
     const unsigned current = generation;
     const WinsockApi& api = library->api();
-    const int n = api.recv(socket.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
+    const int n = api.recv(socket.get(), buffer.get(), static_cast<int>(receiveChunk), 0);
     if (n > 0) {
-        deliver(buffer.data(), static_cast<std::size_t>(n), current);
+        deliver(buffer.get(), static_cast<std::size_t>(n), current);
         return;
     }
     if (n == 0) return; // the end of the stream comes as FD_CLOSE
@@ -96,14 +96,14 @@ void TIPPort::Impl::onClose(int error) {
 void TIPPort::Impl::drain(unsigned current) {
     const WinsockApi& api = library->api();
     while (reading && current == generation) {
-        const int n = api.recv(socket.get(), buffer.data(), static_cast<int>(buffer.size()), 0);
+        const int n = api.recv(socket.get(), buffer.get(), static_cast<int>(receiveChunk), 0);
         if (n == 0) return;
         if (n < 0) {
             const int code = api.WSAGetLastError();
             if (code != WSAEWOULDBLOCK) failReceive(code, current);
             return;
         }
-        deliver(buffer.data(), static_cast<std::size_t>(n), current);
+        deliver(buffer.get(), static_cast<std::size_t>(n), current);
     }
 }
 
@@ -139,7 +139,7 @@ void TIPPort::Impl::deliver(const char* data, std::size_t size, unsigned current
     pieces->feed(data, size, [&](std::string_view text, bool isLine) {
         // A handler that closed the connection gets nothing more of it.
         if (current != generation) return;
-        piece.assign(text.data(), text.size());
+        core::assignPiece(piece, text);
         notify(owner.OnDataIn, piece, isLine);
     });
 }
@@ -149,7 +149,7 @@ void TIPPort::Impl::flushRest(unsigned current) {
     const std::shared_ptr<core::LineSplitter> pieces = splitter;
     const Splitting busy(splitting);
     pieces->close([&](std::string_view text, bool isLine) {
-        piece.assign(text.data(), text.size());
+        core::assignPiece(piece, text);
         notify(owner.OnDataIn, piece, isLine);
     });
 }

@@ -11,11 +11,20 @@
 #include "net/TIPPort.h"
 #include "net/WinsockApi.h"
 #include "win/Dispatch.h"
+#include "win/Handles.h"
 
 namespace net {
 
 struct TIPPort::Impl {
     explicit Impl(TIPPort& owner);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // The background load of the library; endPreload waits for it and returns its
+    // reference (null when there was none, or it found no library).
+    void startPreload();
+    win::Module endPreload();
 
     // Connection
     void open();
@@ -45,6 +54,8 @@ struct TIPPort::Impl {
     TIPPort& owner;
     SocketWindow window;
     bool loadAttempted = false;
+    HANDLE preloadThread = nullptr;
+    HMODULE preloaded = nullptr;             // written by that thread, read once it has ended
     std::unique_ptr<WinsockLibrary> library; // before socket: it must outlive it
     u_long address = 0;                      // network order; 0 means none
     int port = 0;
@@ -61,7 +72,13 @@ struct TIPPort::Impl {
     // One splitter per connection, held by shared_ptr so a handler that closes or
     // reopens the connection mid-chunk cannot pull it away from under a feed.
     std::shared_ptr<core::LineSplitter> splitter;
-    std::vector<char> buffer;
+    // Large reads keep a long reply cheap: under Wine every FD_READ and recv costs
+    // trips to the server, so one recv and one splitter pass per 1 MB (a million
+    // lines came in 2.5x faster than in 64 KB reads).
+    static constexpr std::size_t receiveChunk = 1024 * 1024;
+    // Made at the first connection, not zeroed (recv fills it), or beforehand by
+    // startPreload, which touches its pages while nothing waits for them.
+    std::unique_ptr<char[]> buffer;
     std::string piece;
     std::string outgoing;      // sent data the send buffer had no room for yet
     std::deque<LPARAM> queued; // events that came while a notification ran

@@ -4,11 +4,41 @@
 #include <cstring>
 
 #include "net/IPPortImpl.h"
+#include "win/SystemLibrary.h"
 
 namespace net {
 
 TIPPort::Impl::Impl(TIPPort& owner)
     : owner(owner), window([this](WPARAM s, LPARAM e) { onSocketMessage(s, e); }) {}
+
+namespace {
+DWORD WINAPI preloadLibrary(void* out) {
+    *static_cast<HMODULE*>(out) = win::loadSystemLibrary("WSOCK32.DLL").release();
+    return 0;
+}
+} // namespace
+
+TIPPort::Impl::~Impl() {
+    endPreload();
+}
+
+void TIPPort::Impl::startPreload() {
+    if (loadAttempted || preloadThread) return;
+    // The first reply would otherwise pay for the buffer's fresh pages in recv.
+    if (!buffer) buffer.reset(new char[receiveChunk]());
+    // Without a thread, the first lookup loads the library itself, as ever.
+    preloadThread = CreateThread(nullptr, 0, preloadLibrary, &preloaded, 0, nullptr);
+}
+
+win::Module TIPPort::Impl::endPreload() {
+    if (!preloadThread) return win::Module();
+    WaitForSingleObject(preloadThread, INFINITE);
+    CloseHandle(preloadThread);
+    preloadThread = nullptr;
+    win::Module module(preloaded);
+    preloaded = nullptr;
+    return module;
+}
 
 TIPPort::TIPPort() : impl_(std::make_unique<Impl>(*this)) {}
 
@@ -24,10 +54,17 @@ bool TIPPort::WinsockLoaded() const {
 // component's life, or stays absent if it could not be started.
 void TIPPort::SetWinsockLoaded(bool value) {
     if (!value || impl_->loadAttempted) return;
+    // Held until the load below has its own reference, then let go: the library
+    // is not unloaded and mapped again in between, and one that fails is unloaded.
+    const win::Module preloaded = impl_->endPreload();
     // A library lacking a function throws here every time, so each lookup reports
     // it the same way; one that cannot be loaded or started is not tried again.
     impl_->library = WinsockLibrary::load();
     impl_->loadAttempted = true;
+}
+
+void TIPPort::PreloadWinsock() {
+    impl_->startPreload();
 }
 
 std::string TIPPort::RemoteHost() const {

@@ -149,9 +149,13 @@ void MemoView::Impl::paint() {
     applyFollow();
     clampView();
     if (top != before) InvalidateRect(handle_, nullptr, FALSE);
-    syncScrollBars();
     placeCaret();
     win::Paint(handle_, [this](HDC dc, const RECT& area) { paintRows(dc, area); });
+    // The bars after the text: when a reply's end first makes the pane
+    // scrollable, enabling the bar costs more than drawing the rows (about 4 ms
+    // under Wine), and the text need not wait for it. The bars are always
+    // there (disabled, not hidden), so the client area is the same either way.
+    syncScrollBars();
     lastPaint = GetTickCount();
 }
 

@@ -60,6 +60,30 @@ TEST(ByteScan, SameAnswerAsAByteLoop) {
                 }
 }
 
+// The piece string the component hands out, filled the quick way, against
+// std::string's own assignment: every length around the 4-, 8- and 16-byte
+// moves and the cut at 2048, after a longer, a shorter and an equal piece, with
+// NUL and high bytes among the ones copied.
+TEST(AssignPiece, SameStringAsAssign) {
+    std::string source(4200, '\0');
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<char>(i * 37 % 256);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 70; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {127, 128, 129, 2047, 2048, 2049, 4100})
+        lengths.push_back(n);
+    for (std::size_t before : {0, 1, 15, 16, 17, 70, 2048, 4100})
+        for (std::size_t n : lengths)
+            for (std::size_t offset : {0, 3}) {
+                const std::string_view from(source.data() + offset, n);
+                std::string piece(before, '#');
+                core::assignPiece(piece, from);
+                ASSERT_EQ(piece, std::string(from)) << "before " << before << " n " << n;
+                ASSERT_EQ(piece.c_str()[n], '\0') << "before " << before << " n " << n;
+            }
+}
+
 std::string line(std::size_t n, char fill = 'x') {
     return std::string(n, fill);
 }
