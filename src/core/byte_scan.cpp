@@ -46,14 +46,13 @@ MORVANE_SSE2_FUNCTION const char* findByteSse2(const char* p, std::size_t n, cha
     return nullptr;
 }
 
-MORVANE_SSE2_FUNCTION const char* findEitherByteSse2(const char* p, std::size_t n, char a,
-                                                     char b) {
+MORVANE_SSE2_FUNCTION const char* findEitherByteSse2(const char* p, std::size_t n, char a, char b) {
     const __m128i first = _mm_set1_epi8(a), second = _mm_set1_epi8(b);
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int hits = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second)));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second)));
         if (hits) return p + i + __builtin_ctz(static_cast<unsigned>(hits));
     }
     for (; i < n; ++i)
@@ -99,22 +98,48 @@ MORVANE_SSE2_FUNCTION inline unsigned bits(__m128i m) {
     return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
 
+// Offsets 0-7 of the bits set in a byte, in order, and how many: lead bytes
+// listed without a branch per block (its count of them is different each time).
+struct BitOffsets {
+    alignas(16) std::uint16_t at[256][8];
+    unsigned char count[256];
+};
+constexpr BitOffsets makeBitOffsets() {
+    BitOffsets t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned c = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (b >> i & 1) t.at[b][c++] = static_cast<std::uint16_t>(i);
+        t.count[b] = static_cast<unsigned char>(c);
+    }
+    return t;
+}
+constexpr BitOffsets bitOffsets = makeBitOffsets();
+
 MORVANE_SSE2_FUNCTION void utf8BlocksSse2(const char* p, std::size_t n, std::uint16_t* leads,
-                                          unsigned char* ascii, Utf8Blocks& out) {
+                                          Utf8Blocks& out) {
     // The last block from a copy with zeros after the line, so a sequence cut
-    // by its end owes a continuation byte there.
-    alignas(16) char tail[16] = {};
-    const std::size_t full = n / 16;
-    for (std::size_t i = 16 * full; i < n; ++i)
-        tail[i - 16 * full] = p[i];
+    // by its end owes a continuation byte there. A line of 16 bytes or more
+    // gives it in one move of its last 16, put where its block starts.
+    const std::size_t full = n / 16, rest = n % 16;
+    alignas(16) char tail[32] = {};
+    if (full > 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + rest),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            tail[16 + i] = p[i];
+    }
     // Signed comparisons: the high bytes are the negative ones.
     const __m128i zero = _mm_setzero_si128();
     __m128i last = zero;
     unsigned due = 0; // continuation bytes owed to the block after, bit 0 its first
     unsigned bad = 0, other = 0;
+    std::size_t count = 0;
+    const std::size_t room = n / 2 + 1; // leads a well-formed line can hold
     for (std::size_t k = 0; k <= full; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-            k < full ? p + 16 * k : static_cast<const char*>(tail)));
+            k < full ? p + 16 * k : static_cast<const char*>(tail + 16)));
         const unsigned high = bits(v), lead = high & bits(gt(v, set(0xBF))),
                        three = high & bits(gt(v, set(0xDF)));
         other |= (high & bits(gt(v, set(0xEF)))) | bits(eq(v, set('\t')));
@@ -130,18 +155,32 @@ MORVANE_SSE2_FUNCTION void utf8BlocksSse2(const char* p, std::size_t n, std::uin
                                       _mm_and_si128(eq(before, set(0xED)), gt(v, set(0x9F)))));
         bad |= bits(broken);
         last = v;
-        leads[k] = static_cast<std::uint16_t>(lead);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ascii + 16 * k),
-                         _mm_and_si128(v, _mm_or_si128(gt(v, set(0xFF)), set(0x80))));
+        // A line with more leads than it has room for is not well formed.
+        if (count > room) {
+            bad |= 1;
+            continue;
+        }
+        const auto base = static_cast<std::uint16_t>(16 * k);
+        const __m128i at0 =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(bitOffsets.at[lead & 0xFF]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(leads + count),
+                         _mm_add_epi16(at0, _mm_set1_epi16(static_cast<short>(base))));
+        count += bitOffsets.count[lead & 0xFF];
+        const __m128i at1 =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(bitOffsets.at[lead >> 8]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(leads + count),
+                         _mm_add_epi16(at1, _mm_set1_epi16(static_cast<short>(base + 8))));
+        count += bitOffsets.count[lead >> 8];
     }
     out.unsure = other != 0;
     out.wellFormed = (bad | due) == 0;
+    out.leads = count;
 }
 #else
 bool haveSse2() {
     return false;
 }
-void utf8BlocksSse2(const char*, std::size_t, std::uint16_t*, unsigned char*, Utf8Blocks&) {}
+void utf8BlocksSse2(const char*, std::size_t, std::uint16_t*, Utf8Blocks&) {}
 const char* findByteSse2(const char*, std::size_t, char) {
     return nullptr;
 }
@@ -158,10 +197,10 @@ std::size_t asciiRunNoTabSse2(const char*, std::size_t) {
 
 } // namespace
 
-Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads, unsigned char* ascii) {
+Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads) {
     Utf8Blocks out;
     out.available = haveSse2();
-    if (out.available) utf8BlocksSse2(p, n, leads, ascii, out);
+    if (out.available) utf8BlocksSse2(p, n, leads, out);
     return out;
 }
 

@@ -18,8 +18,7 @@ std::size_t asciiRun(const char* p, std::size_t n);
 std::size_t asciiRunNoTab(const char* p, std::size_t n);
 
 // The UTF-8 of the n bytes from p, 16 bytes a step, for the pane's quick pass
-// over a line: its blocks of 16 bytes, the last padded with zeros (so at least
-// one). Without SSE2, available is false and nothing else is set.
+// over a line. Without SSE2, available is false and nothing else is set.
 struct Utf8Blocks {
     bool available = false;
     // Unicode's well-formed sequences (table 3-7) as far as two- and
@@ -28,9 +27,11 @@ struct Utf8Blocks {
     // A byte 0xF0 or above (a four-byte sequence or none) or a tab: the quick
     // pass does not judge or measure such a line.
     bool unsure = false;
+    // How many lead bytes (0xC0 and above) were listed.
+    std::size_t leads = 0;
 };
-// leads[k]: the lead bytes (0xC0 and above) of block k, bit i for byte i;
-// ascii: the blocks with every byte from 0x80 on made 0x80.
-Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads, unsigned char* ascii);
+// leads: room for n / 2 + 17 offsets; given those of the lead bytes, in order
+// (when the line is well formed: one with more leads is not).
+Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads);
 
 } // namespace core

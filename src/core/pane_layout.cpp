@@ -119,10 +119,12 @@ void Metrics::tabulate() {
     pairs = nullptr;
     for (std::size_t b = 0; b < 0x80; ++b)
         if (widths[b] < 0 || widths[b] > 0x7FFF) return; // a sum would not fit 16 bits
-    auto table = std::make_shared<std::uint16_t[]>(0x80 * 0x80);
-    for (std::size_t first = 0; first < 0x80; ++first)
+    auto table = std::make_shared<std::uint16_t[]>(asciiOnly + 0x100);
+    for (std::size_t first = 0; first < 0x80; ++first) {
         for (std::size_t second = 0; second < 0x80; ++second)
             table[first | second << 7] = static_cast<std::uint16_t>(widths[first] + widths[second]);
+        table[asciiOnly + first] = static_cast<std::uint16_t>(widths[first]);
+    }
     pairs = std::move(table);
 }
 
@@ -193,39 +195,53 @@ std::size_t multiByteLength(const unsigned char* p, std::size_t n) {
 
 enum class Quick { utf8, notUtf8, unsure };
 
-// The judgement and width of a line of at most 4096 bytes without a branch per
-// character: the bytes are checked 16 at a time; the width is that of its
-// ASCII with every other byte taken as 0x80, less those, plus the advance of
-// each lead byte's character from the plane's table. unsure: a character not
-// measured yet, one of four bytes, a tab, or no SSE2; the caller goes
-// character by character.
+// The longest line the quick pass takes: the longest piece the component
+// hands the pane, and its lists fit a frame under a page (past one, mingw
+// calls its stack probe on every line).
+constexpr std::size_t quickLimit = 2048;
+
+// The judgement and width of a line of at most quickLimit bytes without a
+// branch per character: the bytes are checked 16 at a time, listing the lead
+// bytes; the ASCII is summed from a table that gives the other bytes 0, and
+// each lead byte's character measured from the plane's table, in one loop over
+// the list (a loop per block of 16 missed its end in nearly every block). unsure: a character not
+// measured yet, one of four bytes, a tab, no SSE2 or no pair table; the caller goes character by
+// character.
 Quick quickShape(const Metrics& m, std::string_view line, std::uint32_t& width) {
     const std::size_t n = line.size();
-    std::uint16_t leads[4096 / 16 + 1];
-    alignas(16) unsigned char ascii[4096 + 16];
-    const Utf8Blocks scan = utf8Blocks(line.data(), n, leads, ascii);
+    if (!m.pairs) return Quick::unsure;
+    std::uint16_t leads[quickLimit / 2 + 17];
+    const Utf8Blocks scan = utf8Blocks(line.data(), n, leads);
     if (!scan.available || scan.unsure) return Quick::unsure;
     if (!scan.wellFormed) return Quick::notUtf8;
 
     const std::uint16_t* plane = m.wide->plane();
-    const auto high = static_cast<std::uint32_t>(m.widths[0x80]);
-    std::uint32_t x = runWidth(m.widths.data(), ascii, n);
-    std::uint32_t unknown = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    for (std::size_t k = 0; k * 16 < n; ++k)
-        for (unsigned bits = leads[k]; bits; bits &= bits - 1) {
-            const unsigned char* p = bytes + 16 * k + __builtin_ctz(bits);
-            // Two bytes or three, read so that neither reads past the line: a
-            // two-byte character's last byte stands in for the third and is
-            // shifted out with the place it takes.
-            const bool two = p[0] < 0xE0;
-            const unsigned char third = p[two ? 1 : 2];
-            const std::uint32_t c =
-                ((p[0] & 0x1Fu) << 12 | (p[1] & 0x3Fu) << 6 | (third & 0x3Fu)) >> (two ? 6 : 0);
-            const std::uint32_t advance = plane[c];
-            unknown |= advance == 0;
-            x += advance - (two ? 2 : 3) * high;
-        }
+    // The ASCII bytes' advances, four bytes a load, the others' 0.
+    const std::uint16_t* low = m.pairs.get() + Metrics::asciiOnly;
+    std::uint32_t x = 0;
+    std::size_t i = 0;
+    for (std::uint32_t word; i + 4 <= n; i += 4) {
+        std::memcpy(&word, bytes + i, 4);
+        x += static_cast<std::uint32_t>(low[word & 0xFF]) + low[(word >> 8) & 0xFF] +
+             low[(word >> 16) & 0xFF] + low[word >> 24];
+    }
+    for (; i < n; ++i)
+        x += low[bytes[i]];
+    std::uint32_t unknown = 0;
+    for (std::size_t k = 0; k < scan.leads; ++k) {
+        const unsigned char* p = bytes + leads[k];
+        // Two bytes or three, read so that neither reads past the line: a
+        // two-byte character's last byte stands in for the third and is
+        // shifted out with the place it takes.
+        const bool two = p[0] < 0xE0;
+        const unsigned char third = p[two ? 1 : 2];
+        const std::uint32_t c =
+            ((p[0] & 0x1Fu) << 12 | (p[1] & 0x3Fu) << 6 | (third & 0x3Fu)) >> (two ? 6 : 0);
+        const std::uint32_t advance = plane[c];
+        unknown |= advance == 0;
+        x += advance;
+    }
     width = x;
     return unknown ? Quick::unsure : Quick::utf8;
 }
@@ -245,7 +261,7 @@ LineShape shapeLine(const Metrics& m, std::string_view line) {
         const bool utf8 = ascii != n && showsAsUtf8(line);
         return {utf8, lineWidth(m, line, utf8)};
     }
-    if (m.wide) {
+    if (m.wide && n <= quickLimit) {
         std::uint32_t width = 0;
         switch (quickShape(m, line, width)) {
         case Quick::utf8:

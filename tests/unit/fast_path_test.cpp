@@ -42,7 +42,8 @@ TEST(ByteScan, SameAnswerAsAByteLoop) {
                         if (p[i] == needle) plain = p + i;
                     ASSERT_EQ(core::findByte(p, n, needle), plain)
                         << int(needle) << " offset " << offset << " n " << n << " at " << at;
-                    // Either of two bytes: the needle and a byte found nowhere, or 'a' (everywhere).
+                    // Either of two bytes: the needle and a byte found nowhere, or 'a'
+                    // (everywhere).
                     ASSERT_EQ(core::findEitherByte(p, n, '\x01', needle), plain)
                         << int(needle) << " offset " << offset << " n " << n << " at " << at;
                     ASSERT_EQ(core::findEitherByte(p, n, needle, 'a'), n ? p : nullptr);
@@ -316,8 +317,19 @@ TEST(FastPath, QuickPassMatchesThePlainWay) {
         for (std::size_t before : {0, 1, 13, 14, 15, 16, 17, 30, 31, 47})
             for (const char* after : {"", "x", "\xC3\xA4", "0123456789abcdefghij"})
                 lines.push_back(line(before, 'a') + s + after);
+    lines.push_back(line(2046, 'a') + "\xC3\xA4");
+    lines.push_back(line(2047, 'a') + "\xC3\xA4"); // one byte over the quick pass's longest line
     lines.push_back(line(4094, 'a') + "\xC3\xA4");
-    lines.push_back(line(4095, 'a') + "\xC3\xA4"); // one byte over the quick pass's longest line
+    lines.push_back(line(4095, 'a') + "\xC3\xA4");
+    // The most lead bytes a well-formed line holds, and lines of nothing else.
+    std::string pairs;
+    for (int i = 0; i < 1024; ++i)
+        pairs += "\xC3\xA4";
+    lines.push_back(pairs);
+    lines.push_back(pairs.substr(0, 2047));
+    lines.push_back(line(2048, '\xC3'));
+    lines.push_back(line(2047, '\xE4'));
+    lines.push_back(line(33, '\xC3'));
     lines.push_back(line(4093, 'a') + "\xE6\x9D\xB1");
     lines.push_back(line(4094, 'a') + "\xE6\x9D");
     lines.push_back("\xD0\x9C" + line(4000, '\0'));
