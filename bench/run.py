@@ -185,6 +185,7 @@ def main():
     finally:
         server.terminate()
         server.wait()
+    os.makedirs(args.out_dir, exist_ok=True)
     with open(os.path.join(args.out_dir, "results.json"), "w") as f:
         json.dump(results, f, indent=1)
     table = report.write(results, args.out_dir)
