@@ -211,23 +211,13 @@ Quick quickShape(const Metrics& m, std::string_view line, std::uint32_t& width) 
     const std::size_t n = line.size();
     if (!m.pairs) return Quick::unsure;
     std::uint16_t leads[quickLimit / 2 + 17];
-    const Utf8Blocks scan = utf8Blocks(line.data(), n, leads);
+    const Utf8Blocks scan = utf8Blocks(line.data(), n, leads, m.pairs.get());
     if (!scan.available || scan.unsure) return Quick::unsure;
     if (!scan.wellFormed) return Quick::notUtf8;
 
     const std::uint16_t* plane = m.wide->plane();
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    // The ASCII bytes' advances, four bytes a load, the others' 0.
-    const std::uint16_t* low = m.pairs.get() + Metrics::asciiOnly;
-    std::uint32_t x = 0;
-    std::size_t i = 0;
-    for (std::uint32_t word; i + 4 <= n; i += 4) {
-        std::memcpy(&word, bytes + i, 4);
-        x += static_cast<std::uint32_t>(low[word & 0xFF]) + low[(word >> 8) & 0xFF] +
-             low[(word >> 16) & 0xFF] + low[word >> 24];
-    }
-    for (; i < n; ++i)
-        x += low[bytes[i]];
+    std::uint32_t x = scan.ascii;
     std::uint32_t unknown = 0;
     for (std::size_t k = 0; k < scan.leads; ++k) {
         const unsigned char* p = bytes + leads[k];
