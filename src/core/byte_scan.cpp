@@ -94,6 +94,9 @@ MORVANE_SSE2_FUNCTION inline __m128i gt(__m128i a, __m128i b) {
 MORVANE_SSE2_FUNCTION inline __m128i eq(__m128i a, __m128i b) {
     return _mm_cmpeq_epi8(a, b);
 }
+MORVANE_SSE2_FUNCTION inline __m128i load(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
 MORVANE_SSE2_FUNCTION inline unsigned bits(__m128i m) {
     return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
@@ -116,71 +119,109 @@ constexpr BitOffsets makeBitOffsets() {
 }
 constexpr BitOffsets bitOffsets = makeBitOffsets();
 
+// What the blocks of a line have shown so far.
+struct Utf8State {
+    __m128i other;   // bytes from 0xF0 on left non-zero, tabs as 0xFF
+    __m128i broken;  // 0xFF at an overlong form or a surrogate
+    __m128i zeroed;  // per byte place, how many bytes the ASCII sum took as NUL
+    __m128i base;    // the offset of the block, in each 16-bit lane
+    unsigned due;    // continuation bytes owed to the block after, bit 0 its first
+    unsigned bad;    // a byte where the shape of the sequences breaks
+    std::uint32_t sum;
+    std::size_t count, room;
+};
+
+// One block v of 16 bytes, before the same bytes one place later (the byte
+// before the block first). The tail block is the line's last 16 bytes: its
+// first skip ones were looked at already and are marked in drop.
+MORVANE_SSE2_FUNCTION __attribute__((always_inline)) inline void
+utf8Block(__m128i v, __m128i before, unsigned skip, __m128i drop, std::uint16_t* leads,
+          const std::uint16_t* pairs, Utf8State& s) {
+    const __m128i shifted2 = _mm_slli_epi16(v, 2); // bit 5 of each byte in its top bit
+    const unsigned high = bits(v) >> skip, lead = high & (bits(_mm_slli_epi16(v, 1)) >> skip),
+                   three = lead & (bits(shifted2) >> skip);
+    s.other = _mm_or_si128(s.other, _mm_or_si128(_mm_subs_epu8(v, set(0xEF)), eq(v, set('\t'))));
+    // A lead byte owes one continuation byte, from 0xE0 two.
+    const unsigned owed = lead << 1 | three << 2 | s.due;
+    s.bad |= (owed ^ (high & ~lead)) & 0xFFFF;
+    s.due = owed >> 16;
+    // C0 and C1 (overlong); after E0 a byte below A0 (overlong), after ED one
+    // from A0 on (surrogates): those are the bytes where the one before, with
+    // 0x0D flipped in when bit 5 is set, is E0.
+    const __m128i flip = _mm_and_si128(gt(_mm_setzero_si128(), shifted2), set(0x0D));
+    s.broken = _mm_or_si128(s.broken,
+                            _mm_or_si128(eq(_mm_and_si128(v, set(0xFE)), set(0xC0)),
+                                         eq(_mm_xor_si128(before, flip), set(0xE0))));
+    // The ASCII summed two bytes a load, the others (and the dropped) as NUL.
+    const __m128i nul = _mm_or_si128(gt(_mm_setzero_si128(), v), drop);
+    s.zeroed = _mm_sub_epi8(s.zeroed, nul);
+    const __m128i ascii = _mm_andnot_si128(nul, v);
+    // first | second << 7 from first | second << 8
+    const __m128i pair =
+        _mm_sub_epi16(ascii, _mm_and_si128(_mm_srli_epi16(ascii, 1), _mm_set1_epi16(0x3F80)));
+    s.sum += static_cast<std::uint32_t>(pairs[_mm_extract_epi16(pair, 0)]) +
+             pairs[_mm_extract_epi16(pair, 1)] + pairs[_mm_extract_epi16(pair, 2)] +
+             pairs[_mm_extract_epi16(pair, 3)] + pairs[_mm_extract_epi16(pair, 4)] +
+             pairs[_mm_extract_epi16(pair, 5)] + pairs[_mm_extract_epi16(pair, 6)] +
+             pairs[_mm_extract_epi16(pair, 7)];
+    // A line with more leads than it has room for is not well formed (the
+    // shape check says so): the list stops growing.
+    if (s.count <= s.room) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(leads + s.count),
+                         _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(
+                                           bitOffsets.at[lead & 0xFF])),
+                                       s.base));
+        s.count += bitOffsets.count[lead & 0xFF];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(leads + s.count),
+                         _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(
+                                           bitOffsets.at[lead >> 8])),
+                                       _mm_add_epi16(s.base, _mm_set1_epi16(8))));
+        s.count += bitOffsets.count[lead >> 8];
+    }
+    s.base = _mm_add_epi16(s.base, _mm_set1_epi16(16));
+}
+
 MORVANE_SSE2_FUNCTION void utf8BlocksSse2(const char* p, std::size_t n, std::uint16_t* leads,
-                                          Utf8Blocks& out) {
-    // The last block from a copy with zeros after the line, so a sequence cut
-    // by its end owes a continuation byte there. A line of 16 bytes or more
-    // gives it in one move of its last 16, put where its block starts.
-    const std::size_t full = n / 16, rest = n % 16;
-    alignas(16) char tail[32] = {};
-    if (full > 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + rest),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            tail[16 + i] = p[i];
-    }
-    // Signed comparisons: the high bytes are the negative ones.
+                                          const std::uint16_t* pairs, Utf8Blocks& out) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i last = zero;
-    unsigned due = 0; // continuation bytes owed to the block after, bit 0 its first
-    unsigned bad = 0, other = 0;
-    std::size_t count = 0;
-    const std::size_t room = n / 2 + 1; // leads a well-formed line can hold
-    for (std::size_t k = 0; k <= full; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-            k < full ? p + 16 * k : static_cast<const char*>(tail + 16)));
-        const unsigned high = bits(v), lead = high & bits(gt(v, set(0xBF))),
-                       three = high & bits(gt(v, set(0xDF)));
-        other |= (high & bits(gt(v, set(0xEF)))) | bits(eq(v, set('\t')));
-        // A lead byte owes one continuation byte, from 0xE0 two.
-        const unsigned owed = lead << 1 | three << 2 | due;
-        bad |= (owed ^ (high & ~lead)) & 0xFFFF;
-        due = owed >> 16;
-        // The second byte's range after C0/C1 (overlong), E0 (overlong), ED (surrogates).
-        const __m128i before = _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(last, 15));
-        const __m128i broken =
-            _mm_or_si128(_mm_or_si128(eq(v, set(0xC0)), eq(v, set(0xC1))),
-                         _mm_or_si128(_mm_and_si128(eq(before, set(0xE0)), gt(set(0xA0), v)),
-                                      _mm_and_si128(eq(before, set(0xED)), gt(v, set(0x9F)))));
-        bad |= bits(broken);
-        last = v;
-        // A line with more leads than it has room for is not well formed.
-        if (count > room) {
-            bad |= 1;
-            continue;
-        }
-        const auto base = static_cast<std::uint16_t>(16 * k);
-        const __m128i at0 =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(bitOffsets.at[lead & 0xFF]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(leads + count),
-                         _mm_add_epi16(at0, _mm_set1_epi16(static_cast<short>(base))));
-        count += bitOffsets.count[lead & 0xFF];
-        const __m128i at1 =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(bitOffsets.at[lead >> 8]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(leads + count),
-                         _mm_add_epi16(at1, _mm_set1_epi16(static_cast<short>(base + 8))));
-        count += bitOffsets.count[lead >> 8];
+    Utf8State s{zero, zero, zero, zero, 0, 0, 0, 0, n / 2 + 1};
+    const std::size_t full = n / 16, rest = n % 16;
+    if (full > 0) {
+        const __m128i v = load(p);
+        utf8Block(v, _mm_slli_si128(v, 1), 0, zero, leads, pairs, s);
     }
-    out.unsure = other != 0;
-    out.wellFormed = (bad | due) == 0;
-    out.leads = count;
+    for (std::size_t k = 1; k < full; ++k)
+        utf8Block(load(p + 16 * k), load(p + 16 * k - 1), 0, zero, leads, pairs, s);
+    // Ones where the bytes before the tail are.
+    static constexpr unsigned char dropped[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    if (rest > 0) {
+        const __m128i drop = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dropped + rest));
+        if (full > 0) {
+            utf8Block(load(p + n - 16), load(p + n - 17), 16 - static_cast<unsigned>(rest), drop, leads,
+                      pairs, s);
+        } else {
+            // A short line from a copy, at the end of 16 bytes.
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail + 16 - n, p, n);
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+            utf8Block(v, _mm_slli_si128(v, 1), 16 - static_cast<unsigned>(rest), drop, leads,
+                      pairs, s);
+        }
+    }
+    const __m128i zeroed = _mm_sad_epu8(s.zeroed, zero);
+    const auto nuls = static_cast<std::uint32_t>(_mm_cvtsi128_si32(zeroed) +
+                                                 _mm_cvtsi128_si32(_mm_srli_si128(zeroed, 8)));
+    out.unsure = bits(eq(s.other, zero)) != 0xFFFF;
+    out.wellFormed = (s.bad | s.due | (bits(s.broken))) == 0;
+    out.leads = s.count;
+    out.ascii = s.sum - nuls * (pairs[0] >> 1u);
 }
 #else
 bool haveSse2() {
     return false;
 }
-void utf8BlocksSse2(const char*, std::size_t, std::uint16_t*, Utf8Blocks&) {}
+void utf8BlocksSse2(const char*, std::size_t, std::uint16_t*, const std::uint16_t*, Utf8Blocks&) {}
 const char* findByteSse2(const char*, std::size_t, char) {
     return nullptr;
 }
@@ -197,10 +238,11 @@ std::size_t asciiRunNoTabSse2(const char*, std::size_t) {
 
 } // namespace
 
-Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads) {
+Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads,
+                      const std::uint16_t* pairs) {
     Utf8Blocks out;
     out.available = haveSse2();
-    if (out.available) utf8BlocksSse2(p, n, leads, out);
+    if (out.available) utf8BlocksSse2(p, n, leads, pairs, out);
     return out;
 }
 

@@ -29,9 +29,14 @@ struct Utf8Blocks {
     bool unsure = false;
     // How many lead bytes (0xC0 and above) were listed.
     std::size_t leads = 0;
+    // The advances of the ASCII bytes (the others count none), from pairs.
+    std::uint32_t ascii = 0;
 };
 // leads: room for n / 2 + 17 offsets; given those of the lead bytes, in order
-// (when the line is well formed: one with more leads is not).
-Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads);
+// (when the line is well formed: one with more leads is not). pairs: the
+// advances of two ASCII bytes summed, at first | second << 7 (Metrics::pairs).
+// n at most 4064 (a count per byte place).
+Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads,
+                      const std::uint16_t* pairs);
 
 } // namespace core

@@ -202,7 +202,7 @@ constexpr std::size_t quickLimit = 2048;
 
 // The judgement and width of a line of at most quickLimit bytes without a
 // branch per character: the bytes are checked 16 at a time, listing the lead
-// bytes; the ASCII is summed from a table that gives the other bytes 0, and
+// bytes and summing the ASCII from the pair table, and
 // each lead byte's character measured from the plane's table, in one loop over
 // the list (a loop per block of 16 missed its end in nearly every block). unsure: a character not
 // measured yet, one of four bytes, a tab, no SSE2 or no pair table; the caller goes character by
@@ -211,39 +211,27 @@ Quick quickShape(const Metrics& m, std::string_view line, std::uint32_t& width) 
     const std::size_t n = line.size();
     if (!m.pairs) return Quick::unsure;
     std::uint16_t leads[quickLimit / 2 + 17];
-    const Utf8Blocks scan = utf8Blocks(line.data(), n, leads);
+    const Utf8Blocks scan = utf8Blocks(line.data(), n, leads, m.pairs.get());
     if (!scan.available || scan.unsure) return Quick::unsure;
     if (!scan.wellFormed) return Quick::notUtf8;
 
     const std::uint16_t* plane = m.wide->plane();
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    // The ASCII bytes' advances, four bytes a load, the others' 0.
-    const std::uint16_t* low = m.pairs.get() + Metrics::asciiOnly;
-    std::uint32_t x = 0;
-    std::size_t i = 0;
-    for (std::uint32_t word; i + 4 <= n; i += 4) {
-        std::memcpy(&word, bytes + i, 4);
-        x += static_cast<std::uint32_t>(low[word & 0xFF]) + low[(word >> 8) & 0xFF] +
-             low[(word >> 16) & 0xFF] + low[word >> 24];
-    }
-    for (; i < n; ++i)
-        x += low[bytes[i]];
+    std::uint32_t x = scan.ascii;
     std::uint32_t unknown = 0;
     for (std::size_t k = 0; k < scan.leads; ++k) {
         const unsigned char* p = bytes + leads[k];
-        // Two bytes or three, read so that neither reads past the line: a
-        // two-byte character's last byte stands in for the third and is
-        // shifted out with the place it takes.
-        const bool two = p[0] < 0xE0;
-        const unsigned char third = p[two ? 1 : 2];
-        const std::uint32_t c =
-            ((p[0] & 0x1Fu) << 12 | (p[1] & 0x3Fu) << 6 | (third & 0x3Fu)) >> (two ? 6 : 0);
+        // The bytes' marker bits (110 or 1110, then 10 each) are xored out with
+        // one constant for each length, not masked byte by byte; a two-byte
+        // character is read no further than its own bytes.
+        const std::uint32_t first = p[0], two = first << 6 ^ p[1];
+        const std::uint32_t c = first < 0xE0 ? two ^ 0x3080u : (two << 6 ^ p[2]) ^ 0xE2080u;
         const std::uint32_t advance = plane[c];
-        unknown |= advance == 0;
+        unknown |= advance - 1; // past 16 bits only for 0
         x += advance;
     }
     width = x;
-    return unknown ? Quick::unsure : Quick::utf8;
+    return unknown >> 16 ? Quick::unsure : Quick::utf8;
 }
 
 } // namespace

@@ -125,8 +125,10 @@ Metrics madeUpFont() {
         m.widths[static_cast<std::size_t>(b)] = 5 + b % 8;
     m.tabWidth = 64;
     m.averageWidth = 8;
+    // Every bit of the code point moves the advance, so that a character
+    // decoded wrong in any of them is measured wrong.
     m.wide = std::make_shared<core::pane::WideWidths>(
-        [](char32_t c) { return 9 + static_cast<int>(c % 8); });
+        [](char32_t c) { return 9 + static_cast<int>(std::uint32_t{c} * 0x9E3779B1u >> 29); });
     return m;
 }
 
