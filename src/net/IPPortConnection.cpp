@@ -8,9 +8,11 @@ namespace net {
 namespace {
 
 // Large reads keep a long reply cheap: under Wine every FD_READ and recv costs
-// trips to the server, so one recv and one splitter pass per 1 MB (a million
-// lines came in 2.5x faster than in 64 KB reads).
-constexpr std::size_t receiveChunk = 1024 * 1024;
+// trips to the server, so one recv and one splitter pass per 512 KB (a million
+// lines came in 2.5x faster than in 64 KB reads). 1 MB reads were hardly faster
+// than 512 KB ones and cost the peak another 0.5 MB (Wine touches every page
+// of the buffer on each recv); 256 KB reads were clearly slower.
+constexpr std::size_t receiveChunk = 512 * 1024;
 
 u_short networkPort(int port) {
     const auto p = static_cast<u_short>(port);
