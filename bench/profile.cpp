@@ -29,7 +29,7 @@ using bench::Json;
 using bench::msBetween;
 using bench::now;
 
-constexpr std::size_t chunk = 1024 * 1024; // what the component reads at a time
+constexpr std::size_t chunk = 512 * 1024; // what the component reads at a time
 constexpr UINT socketMessage = WM_APP + 1;
 
 std::string query;
@@ -58,7 +58,7 @@ void runLoop(const bool& done) {
 }
 
 // The socket as the component drives it, with nothing behind it: WSAAsyncSelect,
-// one recv of 1 MB per FD_READ, the rest at FD_CLOSE. keep: the bytes are kept.
+// one recv of 512 KB per FD_READ, the rest at FD_CLOSE. keep: the bytes are kept.
 double rawReceive(const net::WinsockApi& api, bool keep) {
     SOCKET s = api.socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to{};

@@ -197,7 +197,7 @@ void MemoView::Impl::scrollXTo(long long x) {
 void MemoView::Impl::shift(std::size_t oldTop, int oldX) {
     if (!handle_) return;
     const long long dy =
-        (static_cast<long long>(oldTop) - static_cast<long long>(top)) * metrics.lineHeight;
+        (static_cast<long long>(oldTop) - static_cast<long long>(top)) * metrics().lineHeight;
     const long long dx = static_cast<long long>(oldX) - xOffset;
     if (dx == 0 && dy == 0) return;
     if (invalidated || (dx != 0 && dy != 0) || std::llabs(dy) >= clientHeight ||
@@ -249,7 +249,7 @@ void MemoView::Impl::onVScroll(int code) {
 }
 
 void MemoView::Impl::onHScroll(int code) {
-    const int step = metrics.averageWidth;
+    const int step = metrics().averageWidth;
     const int page = std::max(step, clientWidth - step);
     switch (code) {
     case SB_LINELEFT:
@@ -289,8 +289,8 @@ void MemoView::Impl::onWheel(int delta, bool horizontal) {
     if (notches == 0) return;
     const int per = wheelLines();
     if (horizontal) {
-        const int chars = per < 0 ? std::max(1, clientWidth / metrics.averageWidth) : per;
-        scrollXTo(xOffset + static_cast<long long>(notches) * chars * metrics.averageWidth);
+        const int chars = per < 0 ? std::max(1, clientWidth / metrics().averageWidth) : per;
+        scrollXTo(xOffset + static_cast<long long>(notches) * chars * metrics().averageWidth);
     } else {
         const long long by = per < 0 ? rows() : per;
         scrollBy(-notches * by);
@@ -301,7 +301,7 @@ void MemoView::Impl::onWheel(int delta, bool horizontal) {
 
 MemoView::Impl::Pos MemoView::Impl::hit(POINT pt) const {
     if (count() == 0) return {};
-    const long long row = pt.y < 0 ? -1 : pt.y / metrics.lineHeight;
+    const long long row = pt.y < 0 ? -1 : pt.y / metrics().lineHeight;
     const long long last = static_cast<long long>(count()) - 1;
     const auto line =
         static_cast<std::size_t>(std::clamp(static_cast<long long>(top) + row, 0LL, last));
@@ -336,7 +336,7 @@ void MemoView::Impl::onDrag(POINT pt) {
 void MemoView::Impl::onAutoScroll() {
     POINT pt;
     if (!dragging || !GetCursorPos(&pt) || !ScreenToClient(handle_, &pt)) return;
-    const int h = metrics.lineHeight, w = metrics.averageWidth;
+    const int h = metrics().lineHeight, w = metrics().averageWidth;
     if (pt.y < 0)
         top -= std::min<std::size_t>(top, static_cast<std::size_t>(1 - pt.y / h));
     else if (pt.y >= clientHeight)
@@ -376,7 +376,7 @@ void MemoView::Impl::contextMenu(POINT screen) const {
 void MemoView::Impl::contextMenuAtCaret() const {
     POINT p = caretPoint();
     p.x = std::clamp<LONG>(p.x, 0, std::max(0, clientWidth - 1));
-    p.y = std::clamp<LONG>(p.y + metrics.lineHeight, 0, std::max(0, clientHeight - 1));
+    p.y = std::clamp<LONG>(p.y + metrics().lineHeight, 0, std::max(0, clientHeight - 1));
     ClientToScreen(handle_, &p);
     contextMenu(p);
 }

@@ -161,7 +161,7 @@ void MemoView::Impl::paint() {
 
 void MemoView::Impl::paintRows(HDC dc, const RECT& area) {
     win::Selected keep(dc, font());
-    const int h = metrics.lineHeight;
+    const int h = metrics().lineHeight;
     const int first = std::max(0, static_cast<int>(area.top)) / h;
     const int last = std::max(0, static_cast<int>(area.bottom) - 1) / h;
     int y = first * h;
@@ -179,10 +179,11 @@ void MemoView::Impl::paintRows(HDC dc, const RECT& area) {
 void MemoView::Impl::layoutSlice(std::string_view line, const memo::Slice& s) {
     glyphs.assign(line.data() + s.begin, s.end - s.begin);
     advances.resize(glyphs.size());
+    const memo::Metrics& m = metrics();
     long long x = s.x;
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
         const auto c = static_cast<unsigned char>(glyphs[k]);
-        advances[k] = static_cast<INT>(metrics.advance(c, x));
+        advances[k] = static_cast<INT>(m.advance(c, x));
         x += advances[k];
         if (c == '\0')
             glyphs[k] = core::nulPlaceholder;
@@ -198,12 +199,13 @@ void MemoView::Impl::layoutWideSlice(std::string_view line, const memo::Slice& s
     wideGlyphs.clear();
     advances.clear();
     unitOf.assign(s.end - s.begin + 1, 0);
+    const memo::Metrics& m = metrics();
     long long x = s.x;
     for (std::size_t at = s.begin; at < s.end;) {
         unitOf[at - s.begin] = wideGlyphs.size();
         std::size_t end;
         const char32_t c = core::utf8Decode(line, at, end);
-        const auto advance = static_cast<INT>(metrics.advance(c, x));
+        const auto advance = static_cast<INT>(m.advance(c, x));
         x += advance;
         if (c >= 0x10000) {
             wideGlyphs.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
@@ -230,6 +232,7 @@ void MemoView::Impl::layoutWideSlice(std::string_view line, const memo::Slice& s
 void MemoView::Impl::drawWide(HDC dc, int x, int y, const RECT& r, std::size_t from,
                               std::size_t to) {
     const auto n = static_cast<int>(to - from);
+    const HFONT fallback = this->fallback();
     if (!fallback) {
         ExtTextOutW(dc, x, y, ETO_OPAQUE, &r, wideGlyphs.data() + from, static_cast<UINT>(n),
                     advances.data() + from);
@@ -247,7 +250,7 @@ void MemoView::Impl::drawWide(HDC dc, int x, int y, const RECT& r, std::size_t f
         int width = 0;
         for (std::size_t j = k; j < end; ++j)
             width += advances[from + j];
-        const HGDIOBJ old = lacking ? SelectObject(dc, fallback.get()) : nullptr;
+        const HGDIOBJ old = lacking ? SelectObject(dc, fallback) : nullptr;
         ExtTextOutW(dc, x, y, ETO_CLIPPED, &r, wideGlyphs.data() + from + k,
                     static_cast<UINT>(end - k), advances.data() + from + k);
         if (old) SelectObject(dc, old);
@@ -261,13 +264,13 @@ void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
     const std::string_view line = text(i);
     const bool wide = utf8(i);
     const long long left = static_cast<long long>(xOffset) - memo::leftMargin;
-    const memo::Slice s = memo::visibleSlice(metrics, line, left, left + clientWidth, wide);
+    const memo::Slice s = memo::visibleSlice(metrics(), line, left, left + clientWidth, wide);
     if (wide)
         layoutWideSlice(line, s);
     else
         layoutSlice(line, s);
 
-    const int h = metrics.lineHeight;
+    const int h = metrics().lineHeight;
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     const memo::LineSelection sel = memo::selectionOn(i, anchor, caret, line.size());
@@ -307,8 +310,8 @@ void MemoView::Impl::paintLine(HDC dc, std::size_t i, int y) {
         // A selected line break shows as one blank character, so selected empty
         // lines are visible.
         memo::fill(dc, painted, y, cx, y + h, window);
-        memo::fill(dc, std::max(cx, 0), y, cx + metrics.averageWidth, y + h, highlight);
-        painted = cx + metrics.averageWidth;
+        memo::fill(dc, std::max(cx, 0), y, cx + metrics().averageWidth, y + h, highlight);
+        painted = cx + metrics().averageWidth;
     }
     memo::fill(dc, painted, y, clientWidth, y + h, window);
 }
@@ -380,7 +383,7 @@ void MemoView::Impl::syncScrollBars() {
 
 void MemoView::Impl::makeCaret() {
     DestroyCaret();
-    CreateCaret(handle_, nullptr, caretPixels, metrics.lineHeight);
+    CreateCaret(handle_, nullptr, caretPixels, metrics().lineHeight);
     placeCaret();
     ShowCaret(handle_);
 }
@@ -388,7 +391,7 @@ void MemoView::Impl::makeCaret() {
 POINT MemoView::Impl::caretPoint() const {
     const long long x = columnX(caret.line, caret.column) + memo::leftMargin - xOffset;
     const long long y =
-        (static_cast<long long>(caret.line) - static_cast<long long>(top)) * metrics.lineHeight;
+        (static_cast<long long>(caret.line) - static_cast<long long>(top)) * metrics().lineHeight;
     return {memo::clampInt(x), memo::clampInt(y)};
 }
 

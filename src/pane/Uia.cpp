@@ -541,7 +541,7 @@ POINT MemoView::Impl::clientPointOf(Pos p) const {
     // As the line is drawn: a UTF-8 line by its characters' widths.
     const long long x = columnX(p.line, p.column) + memo::leftMargin - xOffset;
     const long long y =
-        (static_cast<long long>(p.line) - static_cast<long long>(top)) * metrics.lineHeight;
+        (static_cast<long long>(p.line) - static_cast<long long>(top)) * metrics().lineHeight;
     return {memo::clampInt(x), memo::clampInt(y)};
 }
 

@@ -32,7 +32,7 @@ constexpr UINT mouseHWheel = 0x020E; // Vista and later; absent from XP-level he
 // catchUpLines lines (a few hundred microseconds of appends at most).
 void MemoView::Impl::append(std::string_view line) {
     const bool caretAtEnd = caret == anchor && caret == endPos();
-    const memo::LineShape shape = memo::shapeLine(metrics, line);
+    const memo::LineShape shape = memo::shapeLine(metrics(), line);
     lines.append(line, shape.utf8);
     lastLength = line.size();
     widest = std::max(widest, shape.width);
@@ -66,16 +66,23 @@ void MemoView::Impl::clear() {
     uia.textChanged();
 }
 
+void MemoView::Impl::measureFont() const {
+    fallbackFont = memo::fallbackFor(font());
+    measuredMetrics = memo::measure(font(), fallbackFont.get());
+    measured = true;
+}
+
 void MemoView::Impl::setFont(win::SharedFont f, COLORREF colour) {
-    const int oldAverage = metrics.averageWidth;
+    // Not measured yet: no line has been laid out, so no width is to be rescaled.
+    const int oldAverage = measured ? measuredMetrics.averageWidth : 0;
     userFont = std::move(f);
     textColour = colour;
-    fallback = memo::fallbackFor(font());
-    metrics = memo::measure(font(), fallback.get());
+    measureFont();
     // Never re-measure every line: scale the widest one seen, and take no less than
     // the longest line's bytes at the new average width.
-    widest = std::max(widest * metrics.averageWidth / oldAverage,
-                      static_cast<long long>(lines.longestLine()) * metrics.averageWidth);
+    const int average = measuredMetrics.averageWidth;
+    widest = std::max(oldAverage ? widest * average / oldAverage : widest,
+                      static_cast<long long>(lines.longestLine()) * average);
     if (hasCaret) makeCaret();
     if (follow) top = maxTop();
     changed();

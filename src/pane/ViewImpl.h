@@ -37,17 +37,29 @@ int systemCaretWidth();
 struct MemoView::Impl : win::Window, memo::UiaSource {
     using Pos = memo::Pos;
 
-    explicit Impl(MemoView& o)
-        : owner(o), fallback(memo::fallbackFor(font())),
-          metrics(memo::measure(font(), fallback.get())) {}
+    explicit Impl(MemoView& o) : owner(o) {}
 
     MemoView& owner;
     core::LineStore lines;
     win::SharedFont userFont;
     COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
+    // The font is measured when first needed, not when the view is made: its
+    // owner sets a font of its own before the window is created, and measuring
+    // the stock GUI font's bytes makes Wine load the CJK font linked to it
+    // (about 0.5 MB, kept for the process's life) for the ones it lacks.
+    const memo::Metrics& metrics() const {
+        if (!measured) measureFont();
+        return measuredMetrics;
+    }
     // Draws the characters the pane's font lacks (null: none is linked to it).
-    win::SharedFont fallback;
-    memo::Metrics metrics;
+    HFONT fallback() const {
+        if (!measured) measureFont();
+        return fallbackFont.get();
+    }
+    void measureFont() const;
+    mutable bool measured = false;
+    mutable win::SharedFont fallbackFont;
+    mutable memo::Metrics measuredMetrics;
     // Widest line seen, in pixels: grows with the lines, is rescaled (not
     // re-measured) when the font changes, and is reset by Clear.
     long long widest = 0;
@@ -88,10 +100,10 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
     }
     bool utf8(std::size_t i) const { return i < lines.count() && lines.utf8(i); }
     long long columnX(std::size_t line, std::size_t column) const {
-        return memo::columnX(metrics, text(line), column, utf8(line));
+        return memo::columnX(metrics(), text(line), column, utf8(line));
     }
     std::size_t columnAt(std::size_t line, long long x) const {
-        return memo::columnAt(metrics, text(line), x, utf8(line));
+        return memo::columnAt(metrics(), text(line), x, utf8(line));
     }
     std::size_t lastLength = 0; // of the last line, kept by append and clear
     Pos endPos() const {
@@ -99,7 +111,7 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
         return n == 0 ? Pos{} : Pos{n - 1, lastLength};
     }
     bool hasSelection() const { return caret != anchor; }
-    int rows() const { return std::max(1, clientHeight / metrics.lineHeight); }
+    int rows() const { return std::max(1, clientHeight / metrics().lineHeight); }
     std::size_t maxTop() const {
         const auto r = static_cast<std::size_t>(rows());
         return count() > r ? count() - r : 0;
@@ -163,7 +175,7 @@ struct MemoView::Impl : win::Window, memo::UiaSource {
     std::size_t firstVisibleLine() const override { return top; }
     std::size_t visibleRows() const override { return static_cast<std::size_t>(rows()); }
     POINT clientPointOf(Pos p) const override;
-    int rowHeight() const override { return metrics.lineHeight; }
+    int rowHeight() const override { return metrics().lineHeight; }
     Pos positionAt(POINT client) const override { return hit(client); }
     void selectRange(Pos from, Pos to) override;
     void scrollLineIntoView(std::size_t line, bool toTop) override;

@@ -14,11 +14,12 @@ void TMemo::CreateHandle() {
     view_.OnContextMenu = [this](POINT screenPoint) {
         if (PopupMenu) PopupMenu->Popup(screenPoint.x, screenPoint.y, handle_);
     };
+    // The font first, so the view measures only that one (see MemoView::Impl::metrics).
+    ApplyFont();
     HWND hwnd = view_.Create(parentHandle(), id_, boundsRect());
     if (!visible_) ShowWindow(hwnd, SW_HIDE);
     if (!enabled_) EnableWindow(hwnd, FALSE);
     handle_ = hwnd;
-    ApplyFont();
 }
 
 void TMemo::ApplyFont() {

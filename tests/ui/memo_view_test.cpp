@@ -584,6 +584,31 @@ TEST_F(MemoViewTest, SetFontChangesRowsAndWidths) {
     EXPECT_EQ(rows(), rowsBefore);
 }
 
+// The form gives the pane its font before making its window, so that only that
+// font is measured: the view lays out with it just as with a font set later.
+TEST_F(MemoViewTest, AFontSetBeforeTheWindowIsMadeIsTheOneItLaysOutWith) {
+    HFONT big = CreateFontA(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+    const win::SharedFont font = win::share(win::Font(big));
+    win.view().SetFont(font, RGB(0, 0, 0));
+    ui::MemoView early;
+    early.SetFont(font, RGB(0, 0, 0));
+    RECT bounds{};
+    GetWindowRect(memo(), &bounds);
+    MapWindowPoints(nullptr, win.frame(), reinterpret_cast<POINT*>(&bounds), 2);
+    ASSERT_TRUE(early.Create(win.frame(), 101, bounds));
+    for (ui::MemoView* view : {&win.view(), &early}) {
+        for (int i = 0; i < 100; ++i)
+            view->Append("line " + std::to_string(i));
+        view->Append(std::string(100, 'm'));
+    }
+    pump();
+    const SCROLLINFO later = scrollInfo(memo(), SB_VERT);
+    EXPECT_LT(static_cast<int>(later.nPage), 300 / lineHeight() / 2); // the big font's rows
+    EXPECT_EQ(scrollInfo(early.Handle(), SB_VERT).nPage, later.nPage);
+    EXPECT_EQ(scrollInfo(early.Handle(), SB_HORZ).nMax, scrollInfo(memo(), SB_HORZ).nMax);
+    EXPECT_EQ(firstVisible(early.Handle()), firstVisible(memo()));
+}
+
 // The pane holds a share of its font: the font value it came from may go first.
 TEST_F(MemoViewTest, KeepsItsFontAfterTheFontValueIsGone) {
     {
