@@ -70,7 +70,7 @@ TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
     FinishLayout();
     wireEvents();
     // The first lookup's SetWinsockLoaded would spend most of its time in the
-    // loader; with the window up, that part is done in the background.
+    // loader; with the window up and painted, that part is done while idle.
     ui::Application.OnFirstIdle = [this](TObject*) { IPPort1->PreloadWinsock(); };
 }
 

@@ -21,8 +21,8 @@ struct TIPPort::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // The background load of the library; endPreload waits for it and returns its
-    // reference (null when there was none, or it found no library).
+    // The early load of the library; endPreload hands over its reference (null
+    // when there was none, or it found no library).
     void startPreload();
     win::Module endPreload();
 
@@ -54,8 +54,7 @@ struct TIPPort::Impl {
     TIPPort& owner;
     SocketWindow window;
     bool loadAttempted = false;
-    HANDLE preloadThread = nullptr;
-    HMODULE preloaded = nullptr;             // written by that thread, read once it has ended
+    win::Module preloaded;
     std::unique_ptr<WinsockLibrary> library; // before socket: it must outlive it
     u_long address = 0;                      // network order; 0 means none
     int port = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "net/IPPortImpl.h"
 #include "win/SystemLibrary.h"
@@ -11,33 +12,20 @@ namespace net {
 TIPPort::Impl::Impl(TIPPort& owner)
     : owner(owner), window([this](WPARAM s, LPARAM e) { onSocketMessage(s, e); }) {}
 
-namespace {
-DWORD WINAPI preloadLibrary(void* out) {
-    *static_cast<HMODULE*>(out) = win::loadSystemLibrary("WSOCK32.DLL").release();
-    return 0;
-}
-} // namespace
-
-TIPPort::Impl::~Impl() {
-    endPreload();
-}
+TIPPort::Impl::~Impl() = default;
 
 void TIPPort::Impl::startPreload() {
-    if (loadAttempted || preloadThread) return;
+    if (loadAttempted || preloaded) return;
     // The first reply would otherwise pay for the buffer's fresh pages in recv.
     if (!buffer) buffer.reset(new char[receiveChunk]());
-    // Without a thread, the first lookup loads the library itself, as ever.
-    preloadThread = CreateThread(nullptr, 0, preloadLibrary, &preloaded, 0, nullptr);
+    // On this thread: one of its own cost Wine its stacks for the rest of the
+    // process (1.5 MB more at the peak of a long reply), and the window is up
+    // and painted by now.
+    preloaded = win::loadSystemLibrary("WSOCK32.DLL");
 }
 
 win::Module TIPPort::Impl::endPreload() {
-    if (!preloadThread) return win::Module();
-    WaitForSingleObject(preloadThread, INFINITE);
-    CloseHandle(preloadThread);
-    preloadThread = nullptr;
-    win::Module module(preloaded);
-    preloaded = nullptr;
-    return module;
+    return std::move(preloaded);
 }
 
 TIPPort::TIPPort() : impl_(std::make_unique<Impl>(*this)) {}

@@ -71,14 +71,14 @@ bool markReads(const StandInMark& mark, const Lines& expected) {
     return mark.lines() == expected;
 }
 
-// Loaded beforehand in the background, the library is loaded at once, and
-// still checked and reported at every try; the early reference is let go
-// with the first try's, so the second try loads it anew.
+// Mapped beforehand, the library is still checked and reported at every try;
+// the early reference is let go with the first try's, so the second try loads
+// it anew.
 TEST(WinsockLoad, MissingFunctionPreloadedRaisesEveryTime) {
     StandInMark mark;
     net::TIPPort port;
     port.PreloadWinsock();
-    ASSERT_TRUE(markReads(mark, {"load missing"})) << "nothing loaded in the background";
+    ASSERT_TRUE(markReads(mark, {"load missing"})) << "nothing loaded beforehand";
     EXPECT_FALSE(port.WinsockLoaded());
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_THROW(port.SetWinsockLoaded(true), net::EIPPort) << "attempt " << attempt;
@@ -114,7 +114,7 @@ TEST(WinsockLoad, LibraryThatWillNotStartPreloadedIsQuiet) {
     StandInMark mark;
     net::TIPPort port;
     port.PreloadWinsock();
-    ASSERT_TRUE(markReads(mark, {"load nostart"})) << "nothing loaded in the background";
+    ASSERT_TRUE(markReads(mark, {"load nostart"})) << "nothing loaded beforehand";
     EXPECT_FALSE(port.WinsockLoaded());
     expectQuietWithoutNetwork(port);
     EXPECT_EQ((Lines{"load nostart", "WSAStartup"}), mark.lines());
