@@ -69,9 +69,6 @@ TInterForm::TInterForm() : TForm(LayoutResource("MAIN_LAYOUT"), "InterForm") {
     RdapLookup1 = Own(std::make_unique<TRdapLookup>());
     FinishLayout();
     wireEvents();
-    // The first lookup's SetWinsockLoaded would spend most of its time in the
-    // loader; with the window up and painted, that part is done while idle.
-    ui::Application.OnFirstIdle = [this](TObject*) { IPPort1->PreloadWinsock(); };
 }
 
 void TInterForm::wireEvents() {

@@ -11,20 +11,11 @@
 #include "net/TIPPort.h"
 #include "net/WinsockApi.h"
 #include "win/Dispatch.h"
-#include "win/Handles.h"
 
 namespace net {
 
 struct TIPPort::Impl {
     explicit Impl(TIPPort& owner);
-    ~Impl();
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
-
-    // The early load of the library; endPreload hands over its reference (null
-    // when there was none, or it found no library).
-    void startPreload();
-    win::Module endPreload();
 
     // Connection
     void open();
@@ -54,7 +45,6 @@ struct TIPPort::Impl {
     TIPPort& owner;
     SocketWindow window;
     bool loadAttempted = false;
-    win::Module preloaded;
     std::unique_ptr<WinsockLibrary> library; // before socket: it must outlive it
     u_long address = 0;                      // network order; 0 means none
     int port = 0;
@@ -77,8 +67,7 @@ struct TIPPort::Impl {
     // than 512 KB ones and cost the peak another 0.5 MB (Wine touches every page
     // of the buffer on each recv); 256 KB reads were clearly slower.
     static constexpr std::size_t receiveChunk = 512 * 1024;
-    // Made at the first connection, not zeroed (recv fills it), or beforehand by
-    // startPreload, which touches its pages while nothing waits for them.
+    // Made at the first connection, not zeroed (recv fills it).
     std::unique_ptr<char[]> buffer;
     std::string piece;
     std::string outgoing;      // sent data the send buffer had no room for yet

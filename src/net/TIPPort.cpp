@@ -2,31 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "net/IPPortImpl.h"
-#include "win/SystemLibrary.h"
 
 namespace net {
 
 TIPPort::Impl::Impl(TIPPort& owner)
     : owner(owner), window([this](WPARAM s, LPARAM e) { onSocketMessage(s, e); }) {}
-
-TIPPort::Impl::~Impl() = default;
-
-void TIPPort::Impl::startPreload() {
-    if (loadAttempted || preloaded) return;
-    // The first reply would otherwise pay for the buffer's fresh pages in recv.
-    if (!buffer) buffer.reset(new char[receiveChunk]());
-    // On this thread: one of its own cost Wine its stacks for the rest of the
-    // process (1.5 MB more at the peak of a long reply), and the window is up
-    // and painted by now.
-    preloaded = win::loadSystemLibrary("WSOCK32.DLL");
-}
-
-win::Module TIPPort::Impl::endPreload() {
-    return std::move(preloaded);
-}
 
 TIPPort::TIPPort() : impl_(std::make_unique<Impl>(*this)) {}
 
@@ -42,17 +24,10 @@ bool TIPPort::WinsockLoaded() const {
 // component's life, or stays absent if it could not be started.
 void TIPPort::SetWinsockLoaded(bool value) {
     if (!value || impl_->loadAttempted) return;
-    // Held until the load below has its own reference, then let go: the library
-    // is not unloaded and mapped again in between, and one that fails is unloaded.
-    const win::Module preloaded = impl_->endPreload();
     // A library lacking a function throws here every time, so each lookup reports
     // it the same way; one that cannot be loaded or started is not tried again.
     impl_->library = WinsockLibrary::load();
     impl_->loadAttempted = true;
-}
-
-void TIPPort::PreloadWinsock() {
-    impl_->startPreload();
 }
 
 std::string TIPPort::RemoteHost() const {

@@ -27,14 +27,6 @@ class TIPPort : public win::TObject {
     // address is ever held (connecting then says 102).
     bool WinsockLoaded() const;
     void SetWinsockLoaded(bool value); // may throw EIPPort(0, "Failure to get Winsock functions.")
-    // Maps WSOCK32.DLL into the process ahead of need (the form calls it once its
-    // window is up and idle), so that the first lookup does not wait for the
-    // loader (most of what SetWinsockLoaded costs).
-    // Nothing else changes: WinsockLoaded stays false, and SetWinsockLoaded still
-    // loads, checks and starts the library; then this reference is let go, so a
-    // library that fails there is unloaded as before. Does nothing once
-    // SetWinsockLoaded(true) has been called.
-    void PreloadWinsock();
 
     std::string RemoteHost() const;               // dotted-decimal, or "" when no address is held
     void SetRemoteHost(const std::string& value); // resolves at once; may throw EIPPort

@@ -89,14 +89,7 @@ void TApplication::Run() {
     // turned into the ANSI code page and back on the way, and lost when that
     // has no place for it. Windows of ANSI classes still get ANSI messages.
     MSG msg;
-    bool idleSeen = false;
-    for (;;) {
-        // The first time nothing is waiting, the main form is up and painted.
-        if (!idleSeen && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            idleSeen = true;
-            if (OnFirstIdle) win::guarded([this] { OnFirstIdle(this); });
-        }
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
         if (modelessDialog_ && root == modelessDialog_ && IsDialogMessageW(root, &msg)) continue;
         TForm* form = root ? TForm::FromRoot(root) : nullptr;

@@ -1,7 +1,6 @@
 #pragma once
 // The application object: its title, its forms (the first one made is the main
 // window), the message loop, and the standard error report.
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,10 +24,6 @@ class TApplication : public TObject {
     // Shows the main form and runs the message loop until it is closed; then
     // frees every form.
     void Run();
-    // Runs once, the first time the message loop finds nothing waiting after the
-    // main form was shown (so it has been painted): for work put off so as not
-    // to slow the start, that the user's first command should not wait for.
-    std::function<void(TObject* Sender)> OnFirstIdle;
     TForm* MainForm() const { return mainForm_; }
     // The program file's name without extension, every letter after the first in
     // lower case. UTF-16: the file may be named outside the ANSI code page.

@@ -222,45 +222,6 @@ TEST_F(ClassLayer, ClosingAFormThatIsNotTheMainOneHidesIt) {
     EXPECT_TRUE(IsWindow(form->Handle()));
 }
 
-// Every window of the form and its controls painted.
-bool allPainted(HWND window) {
-    if (!IsWindowVisible(window) || GetUpdateRect(window, nullptr, FALSE)) return false;
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) return false;
-    return true;
-}
-
-// At the second tick: the loop waits idle before each.
-HWND closeLater = nullptr;
-int ticks = 0;
-void CALLBACK closeMainForm(HWND, UINT, UINT_PTR id, DWORD) {
-    if (++ticks < 2) return;
-    KillTimer(nullptr, id);
-    PostMessageA(closeLater, WM_CLOSE, 0, 0);
-}
-
-// Work put off until the window is up runs once, when the main form and its
-// controls have been painted; not again when the loop is idle again later (a
-// timer's waits) before the form is closed.
-TEST(ApplicationRun, FirstIdleRunsOnceWithTheMainFormPainted) {
-    TestForm* main = nullptr;
-    ui::Application.CreateForm(main);
-    closeLater = main->Handle();
-    int calls = 0;
-    bool painted = false;
-    ui::Application.OnFirstIdle = [&](win::TObject* sender) {
-        EXPECT_EQ(&ui::Application, sender);
-        ++calls;
-        painted = allPainted(main->Handle());
-        SetTimer(nullptr, 0, 50, closeMainForm);
-    };
-    ui::Application.Run();
-    ui::Application.OnFirstIdle = nullptr;
-    EXPECT_EQ(2, ticks);
-    EXPECT_EQ(1, calls);
-    EXPECT_TRUE(painted);
-}
-
 TEST(ApplicationTitle, FileNameWithoutExtensionLowerCasedAfterTheFirstLetter) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
         {L"C:\\Program Files\\Morvane\\MORVANE.EXE", L"Morvane"},

@@ -64,30 +64,6 @@ TEST(WinsockLoad, MissingFunctionRaisesEveryTime) {
     EXPECT_EQ((Lines{"load missing", "load missing"}), mark.lines());
 }
 
-// Waits (at most 10 s) for the stand-in's mark to read `expected`.
-bool markReads(const StandInMark& mark, const Lines& expected) {
-    for (int i = 0; i < 1000 && mark.lines() != expected; ++i)
-        Sleep(10);
-    return mark.lines() == expected;
-}
-
-// Mapped beforehand, the library is still checked and reported at every try;
-// the early reference is let go with the first try's, so the second try loads
-// it anew.
-TEST(WinsockLoad, MissingFunctionPreloadedRaisesEveryTime) {
-    StandInMark mark;
-    net::TIPPort port;
-    port.PreloadWinsock();
-    ASSERT_TRUE(markReads(mark, {"load missing"})) << "nothing loaded beforehand";
-    EXPECT_FALSE(port.WinsockLoaded());
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_THROW(port.SetWinsockLoaded(true), net::EIPPort) << "attempt " << attempt;
-        EXPECT_FALSE(port.WinsockLoaded());
-    }
-    EXPECT_EQ((Lines{"load missing", "load missing"}), mark.lines());
-    EXPECT_EQ(nullptr, GetModuleHandleA("WSOCK32.DLL")) << "the library is still held";
-}
-
 // No network: the program still runs; nothing resolves and connecting says why.
 void expectQuietWithoutNetwork(net::TIPPort& port) {
     EXPECT_NO_THROW(port.SetWinsockLoaded(true));
@@ -110,28 +86,13 @@ TEST(WinsockLoad, LibraryThatWillNotStartIsQuiet) {
         << "the stand-in that refuses WSAStartup was not the library loaded";
 }
 
-TEST(WinsockLoad, LibraryThatWillNotStartPreloadedIsQuiet) {
-    StandInMark mark;
-    net::TIPPort port;
-    port.PreloadWinsock();
-    ASSERT_TRUE(markReads(mark, {"load nostart"})) << "nothing loaded beforehand";
-    EXPECT_FALSE(port.WinsockLoaded());
-    expectQuietWithoutNetwork(port);
-    EXPECT_EQ((Lines{"load nostart", "WSAStartup"}), mark.lines());
-    // Neither the try nor the early load keeps a library that did not start.
-    EXPECT_EQ(nullptr, GetModuleHandleA("WSOCK32.DLL"));
-}
-
 TEST(WinsockLoad, AbsentLibraryIsQuiet) {
     StandInMark mark;
     // Nothing by the name loads in this process: neither a stand-in nor the system's.
     HMODULE found = LoadLibraryA("WSOCK32.DLL");
     ASSERT_EQ(nullptr, found) << "a WSOCK32.DLL is there";
-    for (bool preload : {false, true}) {
-        net::TIPPort port;
-        if (preload) port.PreloadWinsock();
-        expectQuietWithoutNetwork(port);
-    }
+    net::TIPPort port;
+    expectQuietWithoutNetwork(port);
     EXPECT_FALSE(mark.exists());
 }
 
