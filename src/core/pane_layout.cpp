@@ -119,12 +119,10 @@ void Metrics::tabulate() {
     pairs = nullptr;
     for (std::size_t b = 0; b < 0x80; ++b)
         if (widths[b] < 0 || widths[b] > 0x7FFF) return; // a sum would not fit 16 bits
-    auto table = std::make_shared<std::uint16_t[]>(asciiOnly + 0x100);
-    for (std::size_t first = 0; first < 0x80; ++first) {
+    auto table = std::make_shared<std::uint16_t[]>(0x80 * 0x80);
+    for (std::size_t first = 0; first < 0x80; ++first)
         for (std::size_t second = 0; second < 0x80; ++second)
             table[first | second << 7] = static_cast<std::uint16_t>(widths[first] + widths[second]);
-        table[asciiOnly + first] = static_cast<std::uint16_t>(widths[first]);
-    }
     pairs = std::move(table);
 }
 
@@ -201,12 +199,12 @@ enum class Quick { utf8, notUtf8, unsure };
 constexpr std::size_t quickLimit = 2048;
 
 // The judgement and width of a line of at most quickLimit bytes without a
-// branch per character: the bytes are checked 16 at a time, listing the lead
-// bytes and summing the ASCII from the pair table, and
-// each lead byte's character measured from the plane's table, in one loop over
-// the list (a loop per block of 16 missed its end in nearly every block). unsure: a character not
-// measured yet, one of four bytes, a tab, no SSE2 or no pair table; the caller goes character by
-// character.
+// branch per character: the bytes are checked 16 at a time, the lead bytes
+// listed and the ASCII summed from the pair table in the same pass; then one
+// loop over the list measures each lead byte's character from the plane's
+// table (a loop per block of 16 was dearer). unsure: a character not measured
+// yet, one of four bytes, a tab, no SSE2 or no pair table; the caller goes
+// character by character.
 Quick quickShape(const Metrics& m, std::string_view line, std::uint32_t& width) {
     const std::size_t n = line.size();
     if (!m.pairs) return Quick::unsure;

@@ -57,11 +57,8 @@ struct Metrics {
     // The advances of two ASCII bytes summed, at first | second << 7, so that a
     // run is measured two bytes a load. Made from widths by tabulate(), which
     // is called again after they change; null (or an advance over 32767): one
-    // byte at a time, to the same width. After them, from asciiOnly on, each
-    // byte's advance for the ASCII and 0 for the others: the ASCII of a UTF-8
-    // line summed in the pass over all its bytes.
+    // byte at a time, to the same width.
     std::shared_ptr<const std::uint16_t[]> pairs;
-    static constexpr std::size_t asciiOnly = 0x80 * 0x80;
     void tabulate();
 
     long long advance(unsigned char c, long long x) const {
