@@ -11,6 +11,13 @@
 namespace core {
 namespace {
 
+// 0x7F where a byte is summed: the first n of 64 from firstSeven + 64 - n.
+constexpr unsigned char firstSeven[128] = {
+    0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F,
+    0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F,
+    0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F,
+    0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F};
+
 #ifdef MORVANE_SCAN_SSE2
 #ifdef __SSE2__
 constexpr bool checkSse2 = false; // every processor the build targets has it
@@ -82,6 +89,19 @@ MORVANE_SSE2_FUNCTION std::size_t asciiRunNoTabSse2(const char* p, std::size_t n
     while (i < n && static_cast<unsigned char>(p[i]) < 0x80 && p[i] != '\t')
         ++i;
     return i;
+}
+
+MORVANE_SSE2_FUNCTION std::size_t lowSevenSum64Sse2(const unsigned char* p, std::size_t n) {
+    const unsigned char* mask = firstSeven + 64 - n;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = zero;
+    for (std::size_t k = 0; k < 64; k += 16) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + k)));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(v, zero));
+    }
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sum) +
+                                    _mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
 }
 
 // Helpers of the function below (a lambda would not inherit its target).
@@ -221,6 +241,9 @@ MORVANE_SSE2_FUNCTION void utf8BlocksSse2(const char* p, std::size_t n, std::uin
 bool haveSse2() {
     return false;
 }
+std::size_t lowSevenSum64Sse2(const unsigned char*, std::size_t) {
+    return 0;
+}
 void utf8BlocksSse2(const char*, std::size_t, std::uint16_t*, const std::uint16_t*, Utf8Blocks&) {}
 const char* findByteSse2(const char*, std::size_t, char) {
     return nullptr;
@@ -244,6 +267,20 @@ Utf8Blocks utf8Blocks(const char* p, std::size_t n, std::uint16_t* leads,
     out.available = haveSse2();
     if (out.available) utf8BlocksSse2(p, n, leads, pairs, out);
     return out;
+}
+
+std::size_t lowSevenSum64(const unsigned char* p, std::size_t n) {
+    if (haveSse2()) return lowSevenSum64Sse2(p, n);
+    // Four bytes a word, two 16-bit sums in it (at most 32 * 127 each).
+    std::uint32_t pairs = 0;
+    for (std::size_t k = 0; k < 64; k += 4) {
+        std::uint32_t word, mask;
+        std::memcpy(&word, p + k, 4);
+        std::memcpy(&mask, firstSeven + 64 - n + k, 4);
+        word &= mask;
+        pairs += (word & 0x00ff00ffu) + ((word >> 8) & 0x00ff00ffu);
+    }
+    return (pairs & 0xffffu) + (pairs >> 16);
 }
 
 const char* findByte(const char* p, std::size_t n, char c) {

@@ -17,6 +17,11 @@ std::size_t asciiRun(const char* p, std::size_t n);
 // The same, stopping at a tab too: a run whose width is a plain sum of advances.
 std::size_t asciiRunNoTab(const char* p, std::size_t n);
 
+// The sum of the low seven bits of the first n of the 64 bytes from p (all 64
+// are read): the lengths of the lines before one in its group of the line
+// store, whose top bits are UTF-8 marks. n at most 64.
+std::size_t lowSevenSum64(const unsigned char* p, std::size_t n);
+
 // The UTF-8 of the n bytes from p, 16 bytes a step, for the pane's quick pass
 // over a line. Without SSE2, available is false and nothing else is set.
 struct Utf8Blocks {

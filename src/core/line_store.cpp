@@ -4,30 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/byte_scan.h"
+
 namespace core {
-
-namespace {
-
-// The first n of a narrow group's 16 bytes as lengths (UTF-8 marks off), the
-// rest as nothing: a window into 16 masks then 16 zeros.
-constexpr unsigned char firstLengths[32] = {0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f,
-                                            0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f};
-
-// The lengths of the first n lines of a narrow group, four bytes a step in
-// 32-bit words (the exe is 32-bit), no branch.
-std::size_t narrowSum(const unsigned char* bytes, std::size_t n) {
-    std::uint32_t word[4], mask[4];
-    std::memcpy(word, bytes, sizeof word);
-    std::memcpy(mask, firstLengths + 16 - n, sizeof mask);
-    std::uint32_t pairs = 0; // two 16-bit sums, of at most 8 * 127 each
-    for (int k = 0; k < 4; ++k) {
-        const std::uint32_t x = word[k] & mask[k];
-        pairs += (x & 0x00ff00ffu) + ((x >> 8) & 0x00ff00ffu);
-    }
-    return (pairs & 0xffffu) + (pairs >> 16);
-}
-
-} // namespace
 
 std::uint32_t LineStore::position() const {
     if (blocks_.empty()) return 0;
@@ -86,7 +65,7 @@ void LineStore::append(std::string_view text, bool shownAsUtf8) {
     std::uint32_t& groupHead = chunk(i).head[(i & (chunkLines - 1)) >> groupBits];
     if (r == 0) {
         groupHead = at;
-        std::memset(bytes, 0, groupSize); // the sum reads all 16
+        std::memset(bytes, 0, groupSize); // the sum reads all of them
     }
     if (wide && !wasWide) {
         const auto index = static_cast<std::uint32_t>(wideGroups_++);
@@ -130,7 +109,7 @@ std::string_view LineStore::line(std::size_t i) const {
         const unsigned char* bytes = groupBytes(i);
         size = bytes[r] & narrowMax;
         if (size == 0) return {};
-        before = narrowSum(bytes, r);
+        before = lowSevenSum64(bytes, r);
     } else {
         const std::uint32_t* entries = wideGroup(i);
         if (entries[r] & wideLarge) return largeLine(i);

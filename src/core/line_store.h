@@ -35,16 +35,17 @@ class LineStore {
     std::size_t longestLine() const { return longest_; }
 
   private:
-    // Lines go in groups of 16. A group has one 32-bit head: the block and
+    // Lines go in groups of 64. A group has one 32-bit head: the block and
     // offset where its first line starts, and whether it is wide. A narrow
     // group keeps one byte a line: its length (below 128) and whether it shows
     // as UTF-8. A line starts where the lines before it in its group end, so
-    // line i costs a sum of at most 15 lengths and no offset is stored. A
-    // group with a longer line, or one larger than a block (kept on its own),
-    // is wide: 32 bits a line in a table apart, its index in the bytes.
-    // Lines fill blocks in order and a block ends where its last line does, so
-    // counting on past a block's end lands in the next one.
-    static constexpr unsigned groupBits = 4;
+    // line i costs a sum of at most 63 lengths (four SSE2 steps) and no offset
+    // is stored: 1.06 bytes a line. A group with a longer line, or one larger
+    // than a block (kept on its own), is wide: 32 bits a line in a table
+    // apart, its index in the bytes. Lines fill blocks in order and a block
+    // ends where its last line does, so counting on past a block's end lands
+    // in the next one.
+    static constexpr unsigned groupBits = 6;
     static constexpr std::size_t groupSize = std::size_t{1} << groupBits;
     static constexpr std::uint32_t wideBit = 1u << 31; // in a head
     static constexpr unsigned offsetBits = 20;
@@ -63,7 +64,7 @@ class LineStore {
     static constexpr unsigned chunkBits = 16; // lines a chunk
     static constexpr std::size_t chunkLines = std::size_t{1} << chunkBits;
     static constexpr std::size_t chunkGroups = chunkLines >> groupBits;
-    static constexpr unsigned wideChunkBits = 8; // wide groups a chunk
+    static constexpr unsigned wideChunkBits = 6; // wide groups a chunk
     static constexpr std::size_t wideChunkGroups = std::size_t{1} << wideChunkBits;
 
     struct Chunk {

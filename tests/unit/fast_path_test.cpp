@@ -61,6 +61,20 @@ TEST(ByteScan, SameAnswerAsAByteLoop) {
                 }
 }
 
+// A line store group's lengths summed: every count of the 64 bytes, each with
+// its UTF-8 mark set or not and bytes past the count that must not be added.
+TEST(ByteScan, LowSevenSumOfTheFirstBytes) {
+    unsigned char group[64];
+    for (std::size_t k = 0; k < 64; ++k)
+        group[k] = static_cast<unsigned char>((k * 37 + 11) & 0xFF); // top bits set and not
+    for (std::size_t n = 0; n <= 64; ++n) {
+        std::size_t plain = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            plain += group[k] & 0x7F;
+        ASSERT_EQ(core::lowSevenSum64(group, n), plain) << n;
+    }
+}
+
 // The piece string the component hands out, filled the quick way, against
 // std::string's own assignment: every length around the 4-, 8- and 16-byte
 // moves and the cut at 2048, after a longer, a shorter and an equal piece, with

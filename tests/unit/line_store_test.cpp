@@ -126,7 +126,7 @@ TEST(LineStore, SameLinesAsAPlainList) {
         ASSERT_EQ(store.line(i), plain[i]) << i;
 }
 
-// The index keeps lines in groups of 16: one byte a line while every line of
+// The index keeps lines in groups of 64: one byte a line while every line of
 // the group is below 128 bytes, 32 bits a line once one is not. Each case is
 // checked line by line against a plain list, UTF-8 marks included (given
 // apart from the bytes, so a mark lost when a group widens shows).
@@ -136,9 +136,10 @@ TEST(LineStore, GroupsOfShortAndLongLines) {
         bool utf8;
     };
     const std::size_t large = (1 << 20) + 1; // larger than a block
+    constexpr std::size_t groupLines = 64;
     const auto group = [](std::size_t longAt, std::size_t longSize, std::size_t shortSize) {
         std::vector<Line> g;
-        for (std::size_t k = 0; k < 16; ++k)
+        for (std::size_t k = 0; k < groupLines; ++k)
             g.push_back({lineText(k, k == longAt ? longSize : shortSize + k), k % 3 == 0});
         return g;
     };
@@ -153,19 +154,19 @@ TEST(LineStore, GroupsOfShortAndLongLines) {
             c.lines.push_back({lineText(i, (i * 7) % 128), i % 5 == 1});
         cases.push_back(std::move(c));
     }
-    for (std::size_t at : {0, 1, 7, 8, 9, 15}) {
+    for (std::size_t at : {0, 1, 15, 16, 31, 32, 62, 63}) {
         Case c{"a 128-byte line at one place in a group", {}};
         for (const Line& l : group(at, 128, 100))
             c.lines.push_back(l);
-        for (const Line& l : group(16, 0, 120)) // the next group is narrow again
+        for (const Line& l : group(groupLines, 0, 120)) // the next group is narrow again
             c.lines.push_back(l);
         cases.push_back(std::move(c));
     }
-    for (std::size_t at : {0, 5, 15}) {
+    for (std::size_t at : {0, 5, 63}) {
         Case c{"a line larger than a block at one place in a group", {}};
         for (const Line& l : group(at, large, 127))
             c.lines.push_back(l);
-        for (const Line& l : group(16, 0, 3))
+        for (const Line& l : group(groupLines, 0, 3))
             c.lines.push_back(l);
         cases.push_back(std::move(c));
     }
