@@ -151,14 +151,23 @@ Stream followReply(HWND query, HWND memo, long expected, double timeoutMs) {
 
 bool typeQuery(HWND query, const std::string& digits) {
     HWND edit = FindWindowExA(query, nullptr, "Edit", nullptr);
-    bench::clickCentre(edit ? edit : query);
-    Sleep(100);
-    bench::typeDigits(digits);
     // A letter's virtual key is its capital; unshifted it types the small letter.
     std::string typed = digits;
     for (char& c : typed)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return waitFor([&] { return bench::windowText(query) == typed; }, 5000) != 0;
+    // Under Wine, keys sent through X just as a window shows now and then go
+    // astray: the query is typed again over what the box got (which is not
+    // what is timed; Enter to the end line is).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bench::clickCentre(edit ? edit : query);
+        Sleep(100);
+        if (edit) SendMessageA(edit, EM_SETSEL, 0, -1);
+        bench::typeDigits(digits);
+        if (waitFor([&] { return bench::windowText(query) == typed; }, 5000)) return true;
+        std::fprintf(stderr, "typed %s, the box holds %s\n", typed.c_str(),
+                     bench::windowText(query).c_str());
+    }
+    return false;
 }
 
 void reportStream(const Stream& s, long long enter, Json& out) {
