@@ -62,12 +62,11 @@ struct TIPPort::Impl {
     // reopens the connection mid-chunk cannot pull it away from under a feed.
     std::shared_ptr<core::LineSplitter> splitter;
     // Large reads keep a long reply cheap: under Wine every FD_READ and recv costs
-    // trips to the server, so one recv and one splitter pass per 256 KB (a million
-    // lines came in 2.5x faster than in 64 KB reads). Wine touches every page of
-    // the buffer on each recv, so its size is resident for the reply's length:
-    // 512 KB reads were about 9 ms a million lines faster and cost the peak
-    // another 0.25 MB, 1 MB reads hardly faster still.
-    static constexpr std::size_t receiveChunk = 256 * 1024;
+    // trips to the server, so one recv and one splitter pass per 512 KB (a million
+    // lines came in 2.5x faster than in 64 KB reads). 1 MB reads were hardly faster
+    // than 512 KB ones and cost the peak another 0.5 MB (Wine touches every page
+    // of the buffer on each recv); 256 KB reads were clearly slower.
+    static constexpr std::size_t receiveChunk = 512 * 1024;
     // Made at the first connection, not zeroed (recv fills it).
     std::unique_ptr<char[]> buffer;
     std::string piece;

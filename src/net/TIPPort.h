@@ -51,7 +51,7 @@ class TIPPort : public win::TObject {
     // a full send buffer is waited for up to 5 s, then (or on a partial send) 10035.
     void SetDataToSend(const std::string& text);
 
-    // The buffer sizes are kept as properties only; replies are read 256 KB at a time.
+    // The buffer sizes are kept as properties only; replies are read 512 KB at a time.
     int InBufferSize() const;
     void SetInBufferSize(int value);
     int OutBufferSize() const;
