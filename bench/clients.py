@@ -3,6 +3,7 @@ Debian whois client, against the benchmark's server on 127.0.0.1:43."""
 import json
 import os
 import subprocess
+import tempfile
 import time
 
 import procstat
@@ -60,12 +61,24 @@ def morvane_lookup(helper, exe, lines, timeout_s, utf8=False):
         args.append("utf8")
     elif lines <= 100_000:
         args.append("verify")  # reading 70 MB back through WM_GETTEXT would only time Wine
+    # The helper says why it gave up on its standard error; kept for the report.
+    errors = tempfile.TemporaryFile(mode="w+")
     proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
+                            stderr=errors, text=True)
     pid = procstat.find_wine_process(os.path.basename(exe))
     sampler = procstat.CpuSampler(pid) if pid else None
     try:
         result = read_json(proc)
+        if "error" in result:
+            # The helper has ended: a failed run is a row without figures, not a stop.
+            if sampler:
+                sampler.stop()
+            proc.wait(timeout=30)
+            errors.seek(0)
+            said = errors.read().strip().splitlines()
+            if said:
+                result["error"] += " (" + said[-1][:200] + ")"
+            return result
         if pid:
             result["peak_kb"] = procstat.peak_memory_kb(pid)
         # A quiet while first, so the CPU samples see the lookup end.
@@ -84,6 +97,7 @@ def morvane_lookup(helper, exe, lines, timeout_s, utf8=False):
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+        errors.close()
     return result
 
 
