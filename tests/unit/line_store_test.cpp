@@ -140,7 +140,8 @@ TEST(LineStore, GroupsOfShortAndLongLines) {
     const auto group = [](std::size_t longAt, std::size_t longSize, std::size_t shortSize) {
         std::vector<Line> g;
         for (std::size_t k = 0; k < groupLines; ++k)
-            g.push_back({lineText(k, k == longAt ? longSize : shortSize + k), k % 3 == 0});
+            g.push_back({lineText(k, k == longAt ? longSize : std::min<std::size_t>(shortSize + k, 127)),
+                         k % 3 == 0});
         return g;
     };
     struct Case {
