@@ -116,6 +116,8 @@ const std::uint16_t* WideWidths::plane() const {
 }
 
 void Metrics::tabulate() {
+    const core::AsciiRows made = core::makeAsciiRows(widths.data());
+    rows = made.ok ? std::make_shared<const core::AsciiRows>(made) : nullptr;
     pairs = nullptr;
     for (std::size_t b = 0; b < 0x80; ++b)
         if (widths[b] < 0 || widths[b] > 0x7FFF) return; // a sum would not fit 16 bits
@@ -232,11 +234,36 @@ Quick quickShape(const Metrics& m, std::string_view line, std::uint32_t& width) 
     return unknown >> 16 ? Quick::unsure : Quick::utf8;
 }
 
+// The 32-byte pass (core::scanLine). false: a tab, a character of four bytes
+// or one not measured yet; the caller goes on as without it.
+bool scanShape(const Metrics& m, std::string_view line, LineShape& out) {
+    std::uint32_t width = 0;
+    switch (core::scanLine(line.data(), line.size(), *m.rows, m.wide ? m.wide->plane() : nullptr,
+                           static_cast<std::uint32_t>(m.averageWidth), width)) {
+    case core::LineKind::ascii:
+        out = {false, width};
+        return true;
+    case core::LineKind::utf8:
+        out = {true, width};
+        return true;
+    case core::LineKind::notUtf8:
+        out = {false, lineWidth(m, line, false)};
+        return true;
+    case core::LineKind::unsure:
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 LineShape shapeLine(const Metrics& m, std::string_view line) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
+    if (m.rows && n >= core::lineScanMin && n <= core::lineScanLimit && core::lineScanAvailable()) {
+        LineShape shape;
+        if (scanShape(m, line, shape)) return shape;
+    }
     // Most lines: ASCII without a tab, one scan and a sum.
     const std::size_t plain = asciiRunNoTab(line.data(), n);
     if (plain == n && n <= runLimit) return {false, asciiWidth(m, p, n)};

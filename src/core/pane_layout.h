@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_scan.h"
+
 namespace core::pane {
 
 // Advances of characters from U+0080 on, each measured the first time it is
@@ -59,6 +61,9 @@ struct Metrics {
     // is called again after they change; null (or an advance over 32767): one
     // byte at a time, to the same width.
     std::shared_ptr<const std::uint16_t[]> pairs;
+    // The ASCII advances in rows for the 32-byte pass (core::scanLine); null
+    // when one does not fit a byte. Made by tabulate() too.
+    std::shared_ptr<const core::AsciiRows> rows;
     void tabulate();
 
     long long advance(unsigned char c, long long x) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/byte_scan.h"
+#include "core/line_scan.h"
 #include "core/line_splitter.h"
 #include "core/line_store.h"
 #include "core/pane_layout.h"
@@ -185,40 +186,53 @@ std::vector<std::pair<const char*, Metrics>> fonts() {
     return out;
 }
 
+// Each pass over a line: the 32-byte one (where the processor has AVX2), then
+// the 16-byte one.
+template <class Run> void eachPass(Run&& run) {
+    for (const bool wide : {true, false}) {
+        core::useLineScan(wide);
+        SCOPED_TRACE(core::lineScanAvailable() ? "32-byte pass" : "16-byte pass");
+        run();
+    }
+    core::useLineScan(true);
+}
+
 TEST(FastPath, SameLinesAsThePlainWay) {
-    Metrics paired = madeUpFont();
-    paired.tabulate();
-    for (const Metrics& font : {madeUpFont(), paired})
-        for (const auto& [name, reply] : replies()) {
-            // Plain: one byte at a time, a list of strings, the UTF-8 rule and the width apart.
-            std::vector<std::string> plainLines;
-            for (const auto& piece : testing_support::referenceSplit(reply, "\n", 2048))
-                plainLines.emplace_back(core::paneLine(piece.text));
+    eachPass([] {
+        Metrics paired = madeUpFont();
+        paired.tabulate();
+        for (const Metrics& font : {madeUpFont(), paired})
+            for (const auto& [name, reply] : replies()) {
+                // Plain: one byte at a time, a list of strings, the UTF-8 rule and the width apart.
+                std::vector<std::string> plainLines;
+                for (const auto& piece : testing_support::referenceSplit(reply, "\n", 2048))
+                    plainLines.emplace_back(core::paneLine(piece.text));
 
-            // Quick: the component's reads of a megabyte, then as the pane stores a line.
-            core::LineSplitter splitter("\n", 2048);
-            core::LineStore store;
-            std::vector<long long> widths;
-            const auto add = [&](std::string_view text, bool) {
-                const std::string_view shown = core::paneLine(text);
-                const auto shape = core::pane::shapeLine(font, shown);
-                store.append(shown, shape.utf8);
-                widths.push_back(shape.width);
-            };
-            constexpr std::size_t read = 1 << 20;
-            for (std::size_t at = 0; at < reply.size(); at += read)
-                splitter.feed(reply.data() + at, std::min(read, reply.size() - at), add);
-            splitter.close(add);
+                // Quick: the component's reads of a megabyte, then as the pane stores a line.
+                core::LineSplitter splitter("\n", 2048);
+                core::LineStore store;
+                std::vector<long long> widths;
+                const auto add = [&](std::string_view text, bool) {
+                    const std::string_view shown = core::paneLine(text);
+                    const auto shape = core::pane::shapeLine(font, shown);
+                    store.append(shown, shape.utf8);
+                    widths.push_back(shape.width);
+                };
+                constexpr std::size_t read = 1 << 20;
+                for (std::size_t at = 0; at < reply.size(); at += read)
+                    splitter.feed(reply.data() + at, std::min(read, reply.size() - at), add);
+                splitter.close(add);
 
-            ASSERT_EQ(store.count(), plainLines.size()) << name;
-            for (std::size_t i = 0; i < plainLines.size(); ++i) {
-                const bool utf8 = core::showsAsUtf8(plainLines[i]);
-                ASSERT_EQ(store.line(i), plainLines[i]) << name << ", line " << i;
-                ASSERT_EQ(store.utf8(i), utf8) << name << ", line " << i;
-                ASSERT_EQ(widths[i], plainWidth(font, plainLines[i], utf8))
-                    << name << ", line " << i;
+                ASSERT_EQ(store.count(), plainLines.size()) << name;
+                for (std::size_t i = 0; i < plainLines.size(); ++i) {
+                    const bool utf8 = core::showsAsUtf8(plainLines[i]);
+                    ASSERT_EQ(store.line(i), plainLines[i]) << name << ", line " << i;
+                    ASSERT_EQ(store.utf8(i), utf8) << name << ", line " << i;
+                    ASSERT_EQ(widths[i], plainWidth(font, plainLines[i], utf8))
+                        << name << ", line " << i;
+                }
             }
-        }
+    });
 }
 
 TEST(FastPath, PairTableOnlyWhereTheSumsFit) {
@@ -227,6 +241,9 @@ TEST(FastPath, PairTableOnlyWhereTheSumsFit) {
                                       [](int w) { return w >= 0 && w <= 0x7FFF; });
         const bool tabulated = std::string_view(name) != "byte table";
         EXPECT_EQ(font.pairs != nullptr, tabulated && fits) << name;
+        const bool fitBytes = std::all_of(font.widths.begin(), font.widths.begin() + 128,
+                                          [](int w) { return w >= 0 && w <= 0xFF; });
+        EXPECT_EQ(font.rows != nullptr, tabulated && fitBytes) << name;
     }
 }
 
@@ -275,16 +292,18 @@ TEST(FastPath, ShapeLineMatchesTheTwoPasses) {
             l += static_cast<char>((i * 37 + n) % 127 + 1 == '\t' ? 'T' : (i * 37 + n) % 127 + 1);
         lines.push_back(l);
     }
-    for (const auto& [name, font] : fonts())
-        for (const std::string& l : lines) {
-            const bool utf8 = core::showsAsUtf8(l);
-            const long long plain = plainWidth(font, l, utf8);
-            const auto shape = core::pane::shapeLine(font, l);
-            EXPECT_EQ(shape.utf8, utf8) << name << ": " << testing::PrintToString(l);
-            EXPECT_EQ(shape.width, plain) << name << ": " << testing::PrintToString(l);
-            EXPECT_EQ(core::pane::lineWidth(font, l, utf8), plain)
-                << name << ": " << testing::PrintToString(l);
-        }
+    eachPass([&] {
+        for (const auto& [name, font] : fonts())
+            for (const std::string& l : lines) {
+                const bool utf8 = core::showsAsUtf8(l);
+                const long long plain = plainWidth(font, l, utf8);
+                const auto shape = core::pane::shapeLine(font, l);
+                EXPECT_EQ(shape.utf8, utf8) << name << ": " << testing::PrintToString(l);
+                EXPECT_EQ(shape.width, plain) << name << ": " << testing::PrintToString(l);
+                EXPECT_EQ(core::pane::lineWidth(font, l, utf8), plain)
+                    << name << ": " << testing::PrintToString(l);
+            }
+    });
 }
 
 } // namespace
@@ -330,8 +349,10 @@ TEST(FastPath, QuickPassMatchesThePlainWay) {
     };
     std::vector<std::string> lines;
     for (const std::string& s : sequences)
-        for (std::size_t before : {0, 1, 13, 14, 15, 16, 17, 30, 31, 47})
-            for (const char* after : {"", "x", "\xC3\xA4", "0123456789abcdefghij"})
+        for (std::size_t before :
+             {0, 1, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 47, 62, 63, 64, 65})
+            for (const std::string& after : {""s, "x"s, "\xC3\xA4"s, "0123456789abcdefghij"s,
+                                             line(31 - before % 32, 'z'), line(40, 'z')})
                 lines.push_back(line(before, 'a') + s + after);
     lines.push_back(line(2046, 'a') + "\xC3\xA4");
     lines.push_back(line(2047, 'a') + "\xC3\xA4"); // one byte over the quick pass's longest line
@@ -378,14 +399,16 @@ TEST(FastPath, QuickPassMatchesThePlainWay) {
     Metrics pairedLazy = madeUpFont(), pairedKnown = known;
     pairedLazy.tabulate();
     pairedKnown.tabulate();
-    for (const Metrics* font : {&lazy, &known, &pairedLazy, &pairedKnown})
-        for (const std::string& l : lines) {
-            const bool utf8 = core::showsAsUtf8(l);
-            const long long width = plainWidth(*font, l, utf8);
-            for (int time = 1; time <= 2; ++time) {
-                const auto shape = core::pane::shapeLine(*font, l);
-                ASSERT_EQ(shape.utf8, utf8) << testing::PrintToString(l) << ", time " << time;
-                ASSERT_EQ(shape.width, width) << testing::PrintToString(l) << ", time " << time;
+    eachPass([&] {
+        for (const Metrics* font : {&lazy, &known, &pairedLazy, &pairedKnown})
+            for (const std::string& l : lines) {
+                const bool utf8 = core::showsAsUtf8(l);
+                const long long width = plainWidth(*font, l, utf8);
+                for (int time = 1; time <= 2; ++time) {
+                    const auto shape = core::pane::shapeLine(*font, l);
+                    ASSERT_EQ(shape.utf8, utf8) << testing::PrintToString(l) << ", time " << time;
+                    ASSERT_EQ(shape.width, width) << testing::PrintToString(l) << ", time " << time;
+                }
             }
-        }
+    });
 }
