@@ -38,7 +38,6 @@ namespace {
 // to the front in order: the compress AVX2 lacks.
 struct Compress {
     alignas(16) std::uint8_t shuffle[256][16];
-    std::uint8_t count[256];
 };
 constexpr Compress makeCompress() {
     Compress t{};
@@ -52,7 +51,6 @@ constexpr Compress makeCompress() {
             }
         for (unsigned j = 2 * k; j < 16; ++j)
             t.shuffle[m][j] = 0x80;
-        t.count[m] = static_cast<std::uint8_t>(k);
     }
     return t;
 }
@@ -67,7 +65,6 @@ constexpr std::uint8_t later[64] = {
 
 struct State {
     __m256i sum;    // the ASCII advances, in four 64-bit lanes
-    __m256i high;   // the bytes or'ed: a top bit set where a byte is not ASCII
     __m256i bad;    // non-zero where the sequences break
     __m256i unsure; // non-zero at a tab or a byte from 0xF0 on
     std::size_t count = 0, room = 0;
@@ -101,24 +98,23 @@ template <int J> MORVANE_AVX2 inline __m256i row(const AsciiRows& t, __m256i v) 
 }
 
 // The code point of the character a lead byte starts, in each 16-bit lane:
-// w holds the lead byte over the one after it, c the byte after that.
+// w holds the lead byte over the one after it, c the byte after that. The
+// bytes' marker bits are taken off as one constant per length (16-bit lanes
+// drop what is shifted past them: a three-byte lead's top four bits).
 MORVANE_AVX2 inline __m256i points(__m256i w, __m256i c) {
-    const __m256i two =
-        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(w, 2), _mm256_set1_epi16(0x07C0)),
-                        _mm256_and_si256(w, _mm256_set1_epi16(0x003F)));
-    const __m256i three = _mm256_or_si256(
-        _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(w, 4), _mm256_set1_epi16(-0x1000)),
-                        _mm256_and_si256(_mm256_slli_epi16(w, 6), _mm256_set1_epi16(0x0FC0))),
-        _mm256_and_si256(c, _mm256_set1_epi16(0x003F)));
+    // lead * 64 + next, which no lead can take past 16 signed bits
+    const __m256i raw = _mm256_maddubs_epi16(w, _mm256_set1_epi16(0x4001));
+    const __m256i two = _mm256_sub_epi16(raw, _mm256_set1_epi16(0x3080));
+    const __m256i three =
+        _mm256_add_epi16(_mm256_slli_epi16(raw, 6), _mm256_sub_epi16(c, _mm256_set1_epi16(0x2080)));
     // A lead from 0xE0 on: w from 0xE000, which as a signed lane is above -8193.
     return _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(w, _mm256_set1_epi16(-8193)));
 }
 
-MORVANE_AVX2 inline void list(__m128i lanes, unsigned mask, std::uint16_t* out, State& s) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + s.count),
+MORVANE_AVX2 inline void list(__m128i lanes, unsigned mask, std::uint16_t* out) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                      _mm_shuffle_epi8(lanes, _mm_load_si128(reinterpret_cast<const __m128i*>(
                                                  compress.shuffle[mask]))));
-    s.count += compress.count[mask];
 }
 
 // The bytes one place on from v's, the last one zero (past the line's end).
@@ -156,9 +152,9 @@ MORVANE_AVX2 __attribute__((always_inline)) inline void block(__m256i v, __m256i
                              _mm256_sad_epu8(_mm256_and_si256(w, counted), _mm256_setzero_si256()));
     s.unsure = _mm256_or_si256(s.unsure, _mm256_cmpeq_epi8(v, bytes<'\t'>(t)));
     // The checks below look at each byte and the two after it, so they can
-    // be left out only where those are ASCII too.
-    if (bits(_mm256_or_si256(v, next2)) == 0) return;
-    s.high = _mm256_or_si256(s.high, v);
+    // be left out only where those are ASCII too (in the last block, its
+    // new bytes: the ones after them are new too, or past the end).
+    if ((skip ? bits(v) & (~0u << skip) : bits(_mm256_or_si256(v, next2))) == 0) return;
     s.unsure = _mm256_or_si256(s.unsure, atLeast<0xF0>(t, v));
     // The byte two places on is a continuation byte exactly when the one
     // before it is a lead byte or this one leads three bytes. (The line's
@@ -185,10 +181,32 @@ MORVANE_AVX2 __attribute__((always_inline)) inline void block(__m256i v, __m256i
     const __m256i low = points(_mm256_unpacklo_epi8(next1, v), _mm256_unpacklo_epi8(next2, zero));
     const __m256i highLanes =
         points(_mm256_unpackhi_epi8(next1, v), _mm256_unpackhi_epi8(next2, zero));
-    list(_mm256_castsi256_si128(low), lead & 0xFF, out, s);
-    list(_mm256_castsi256_si128(highLanes), lead >> 8 & 0xFF, out, s);
-    list(_mm256_extracti128_si256(low, 1), lead >> 16 & 0xFF, out, s);
-    list(_mm256_extracti128_si256(highLanes, 1), lead >> 24, out, s);
+    // Each set's place counted from the leads before it, not from the set
+    // before's count: the four stores do not wait on one another.
+    std::uint16_t* at = out + s.count;
+    list(_mm256_castsi256_si128(low), lead & 0xFF, at);
+    list(_mm256_castsi256_si128(highLanes), lead >> 8 & 0xFF, at + __builtin_popcount(lead & 0xFF));
+    list(_mm256_extracti128_si256(low, 1), lead >> 16 & 0xFF,
+         at + __builtin_popcount(lead & 0xFFFF));
+    list(_mm256_extracti128_si256(highLanes, 1), lead >> 24,
+         at + __builtin_popcount(lead & 0xFFFFFF));
+    s.count += static_cast<std::size_t>(__builtin_popcount(lead));
+}
+
+// The advances of the listed code points. Out of line: inside the pass, a
+// 32-bit build has no register left for the sums and keeps them in memory.
+__attribute__((noinline)) std::uint32_t planeWidths(const std::uint16_t* k,
+                                                    const std::uint16_t* end,
+                                                    const std::uint16_t* plane,
+                                                    std::uint32_t& unknown) {
+    std::uint32_t x = 0, u = 0;
+    for (; k != end; ++k) {
+        const std::uint32_t a = plane[*k];
+        u |= a - 1; // past 16 bits only for 0
+        x += a;
+    }
+    unknown = u;
+    return x;
 }
 
 // n at least 32: every load stays within the line.
@@ -198,7 +216,7 @@ MORVANE_AVX2 LineKind scanAvx2(const char* p, std::size_t n, const AsciiRows& t,
     // The code points listed (the stores are of eight at a time).
     std::uint16_t out[lineScanLimit / 2 + 48];
     State s;
-    s.sum = s.high = s.bad = s.unsure = _mm256_setzero_si256();
+    s.sum = s.bad = s.unsure = _mm256_setzero_si256();
     s.room = n / 2 + 1;
     std::size_t i = 0;
     const AsciiRows* table = &t;
@@ -221,35 +239,25 @@ MORVANE_AVX2 LineKind scanAvx2(const char* p, std::size_t n, const AsciiRows& t,
     }
     if (!_mm256_testz_si256(s.unsure, s.unsure)) return LineKind::unsure;
     const std::uint32_t ascii = total(s.sum);
-    if (bits(s.high) == 0) {
-        width = ascii;
-        return LineKind::ascii;
-    }
     // The first byte is no continuation byte, the second one only after a lead byte.
     const auto b0 = static_cast<unsigned char>(p[0]), b1 = static_cast<unsigned char>(p[1]);
     if ((b0 & 0xC0) == 0x80 || ((b1 & 0xC0) == 0x80) != (b0 >= 0xC0) ||
         !_mm256_testz_si256(s.bad, s.bad))
         return LineKind::notUtf8;
+    // Well formed and no lead byte: every byte is ASCII (a continuation
+    // byte would have broken a sequence).
+    if (s.count == 0) {
+        width = ascii;
+        return LineKind::ascii;
+    }
     if (!plane) {
         width = ascii + static_cast<std::uint32_t>(s.count) * averageWidth;
         return LineKind::utf8;
     }
-    // Two sums, so the loads of one character do not wait for the other's.
-    std::uint32_t x = ascii, y = 0, unknown = 0;
-    std::size_t k = 0;
-    for (; k + 2 <= s.count; k += 2) {
-        const std::uint32_t a = plane[out[k]], b = plane[out[k + 1]];
-        unknown |= (a - 1) | (b - 1); // past 16 bits only for 0
-        x += a;
-        y += b;
-    }
-    if (k < s.count) {
-        const std::uint32_t a = plane[out[k]];
-        unknown |= a - 1;
-        x += a;
-    }
+    std::uint32_t unknown = 0;
+    const std::uint32_t x = ascii + planeWidths(out, out + s.count, plane, unknown);
     if (unknown >> 16) return LineKind::unsure;
-    width = x + y;
+    width = x;
     return LineKind::utf8;
 }
 
