@@ -99,7 +99,8 @@ int WideWidths::measure(char32_t c) const {
     newPage(c >> 8);
     int& w = (*pages_[c >> 8])[c & 0xFF];
     w = std::max(1, measure_(c));
-    if (plane_ && c < 0x10000 && w <= 0xFFFF) plane_[c] = static_cast<std::uint16_t>(w);
+    if (plane_ && c >= 0x80 && c < 0x10000 && w <= 0xFFFF)
+        plane_[c] = static_cast<std::uint16_t>(w);
     return w;
 }
 
@@ -110,8 +111,10 @@ const std::uint16_t* WideWidths::plane() const {
         if (pages_[page])
             for (std::size_t i = 0; i < 256; ++i) {
                 const int w = (*pages_[page])[i];
-                if (w <= 0xFFFF) plane_[page << 8 | i] = static_cast<std::uint16_t>(w);
+                if (w <= 0xFFFF && (page != 0 || i >= 0x80))
+                    plane_[page << 8 | i] = static_cast<std::uint16_t>(w);
             }
+    plane_[0] = 1; // the lists' padding (ASCII is never looked up here)
     return plane_.get();
 }
 
