@@ -204,12 +204,10 @@ __attribute__((noinline)) std::uint32_t planeWidths(const std::uint16_t* k, std:
                                                     std::uint32_t& unknown) {
     std::uint32_t x = 0, y = 0, u = 0;
     for (const std::uint16_t* end = k + count; k < end; k += 8) {
-        const std::uint32_t a0 = plane[k[0]], a1 = plane[k[1]], a2 = plane[k[2]],
-                            a3 = plane[k[3]];
+        const std::uint32_t a0 = plane[k[0]], a1 = plane[k[1]], a2 = plane[k[2]], a3 = plane[k[3]];
         u |= (a0 - 1) | (a1 - 1) | (a2 - 1) | (a3 - 1); // past 16 bits only for 0
         x += a0 + a1 + a2 + a3;
-        const std::uint32_t a4 = plane[k[4]], a5 = plane[k[5]], a6 = plane[k[6]],
-                            a7 = plane[k[7]];
+        const std::uint32_t a4 = plane[k[4]], a5 = plane[k[5]], a6 = plane[k[6]], a7 = plane[k[7]];
         u |= (a4 - 1) | (a5 - 1) | (a6 - 1) | (a7 - 1);
         y += a4 + a5 + a6 + a7;
     }

@@ -241,8 +241,13 @@ Quick quickShape(const Metrics& m, std::string_view line, std::uint32_t& width) 
 // or one not measured yet; the caller goes on as without it.
 bool scanShape(const Metrics& m, std::string_view line, LineShape& out) {
     std::uint32_t width = 0;
-    switch (core::scanLine(line.data(), line.size(), *m.rows, m.wide ? m.wide->plane() : nullptr,
-                           static_cast<std::uint32_t>(m.averageWidth), width)) {
+    const auto average = static_cast<std::uint32_t>(m.averageWidth);
+    const std::uint16_t* plane = m.wide ? m.wide->madePlane() : nullptr;
+    core::LineKind kind = core::scanLine(line.data(), line.size(), *m.rows, plane, average, width);
+    // The first line beyond ASCII makes the plane's table, and is looked at again with it.
+    if (kind == core::LineKind::utf8 && m.wide && !plane)
+        kind = core::scanLine(line.data(), line.size(), *m.rows, m.wide->plane(), average, width);
+    switch (kind) {
     case core::LineKind::ascii:
         out = {false, width};
         return true;

@@ -39,8 +39,12 @@ class WideWidths {
     }
     // The advances of the whole Basic Multilingual Plane in one table, 0 for a
     // character not measured yet or wider than 65535: one load a character for
-    // the quick pass over a line. Made the first time it is asked for.
+    // the quick pass over a line. Entry 0 holds 1, for the pass's padding (an
+    // ASCII byte is never looked up in it). Made the first time it is asked for.
     const std::uint16_t* plane() const;
+    // The table if made already, else null: a reply of ASCII lines never needs
+    // its 128 KiB.
+    const std::uint16_t* madePlane() const { return plane_.get(); }
 
   private:
     const int* newPage(std::size_t page) const;
