@@ -82,12 +82,16 @@ Metrics measure(HFONT font, HFONT fallback) {
     m.tabulate();
     // Measured as drawn: GetTextExtentPoint32W takes a linked fallback font's
     // glyph where the pane's font has none, as ExtTextOutW draws it.
-    m.wide =
-        std::make_shared<memo::WideWidths>([font, fallback, average = m.averageWidth](char32_t c) {
+    // One memory DC like the screen's for all of them: a screen DC got and
+    // released for each new character cost about four times the measuring
+    // under Wine. The fonts are selected only while measuring, so the DC never
+    // holds one the pane has let go.
+    auto measuring = std::make_shared<win::DC>(CreateCompatibleDC(nullptr));
+    m.wide = std::make_shared<memo::WideWidths>(
+        [font, fallback, average = m.averageWidth, measuring](char32_t c) {
             if (c >= 0xD800 && c < 0xE000)
                 return average; // never decoded from a line shown as UTF-8
-            win::WindowDC screen;
-            const HDC dc = screen.get();
+            const HDC dc = measuring->get();
             if (!dc) return average;
             win::Selected keep(dc, font);
             wchar_t units[2];
