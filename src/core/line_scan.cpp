@@ -195,24 +195,21 @@ MORVANE_AVX2 __attribute__((always_inline)) inline void block(__m256i v, __m256i
 
 // The advances of the listed code points, eight at a time: the list is
 // made up to a multiple of eight with code point 0, whose entry in the plane's
-// table is 1 and is taken off again. A loop a character would end at a
-// different count on most lines, a mispredicted branch each. Out of line:
-// inside the pass, a 32-bit build has no register left for the sums and
-// keeps them in memory.
+// table is 0. (A loop a character would end at a different count on most
+// lines, a mispredicted branch each.) Out of line: inside the pass, a 32-bit
+// build has no register left for the sums and keeps them in memory.
 __attribute__((noinline)) std::uint32_t planeWidths(const std::uint16_t* k, std::size_t count,
                                                     const std::uint16_t* plane,
-                                                    std::uint32_t& unknown) {
-    std::uint32_t x = 0, y = 0, u = 0;
-    for (const std::uint16_t* end = k + count; k < end; k += 8) {
-        const std::uint32_t a0 = plane[k[0]], a1 = plane[k[1]], a2 = plane[k[2]], a3 = plane[k[3]];
-        u |= (a0 - 1) | (a1 - 1) | (a2 - 1) | (a3 - 1); // past 16 bits only for 0
-        x += a0 + a1 + a2 + a3;
-        const std::uint32_t a4 = plane[k[4]], a5 = plane[k[5]], a6 = plane[k[6]], a7 = plane[k[7]];
-        u |= (a4 - 1) | (a5 - 1) | (a6 - 1) | (a7 - 1);
-        y += a4 + a5 + a6 + a7;
-    }
-    unknown = u;
-    return x + y - static_cast<std::uint32_t>(-count & 7);
+                                                    std::uint32_t& marks) {
+    std::uint32_t x = 0, u = 0;
+    for (const std::uint16_t* end = k + count; k < end; k += 8)
+        for (int j = 0; j < 8; ++j) {
+            const std::uint32_t a = plane[k[j]];
+            x += a;
+            u |= a;
+        }
+    marks = u;
+    return x;
 }
 
 // n at least 32: every load stays within the line.
@@ -260,10 +257,10 @@ MORVANE_AVX2 LineKind scanAvx2(const char* p, std::size_t n, const AsciiRows& t,
         width = ascii + static_cast<std::uint32_t>(s.count) * averageWidth;
         return LineKind::utf8;
     }
-    std::uint32_t unknown = 0;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + s.count), _mm_setzero_si128());
-    const std::uint32_t x = ascii + planeWidths(out, s.count, plane, unknown);
-    if (unknown >> 16) return LineKind::unsure;
+    std::uint32_t marks = 0;
+    const std::uint32_t x = ascii + planeWidths(out, s.count, plane, marks);
+    if (marks & planeUnmeasured) return LineKind::unsure;
     width = x;
     return LineKind::utf8;
 }

@@ -38,6 +38,9 @@ enum class LineKind {
 // fewer than 32 bytes a step).
 constexpr std::size_t lineScanMin = 32;
 constexpr std::size_t lineScanLimit = 2048;
+// In a plane's entry: the character is not measured yet (every advance it
+// holds is below this).
+constexpr std::uint16_t planeUnmeasured = 0x8000;
 
 namespace detail {
 extern bool lineScanOn; // AVX2 there, and not turned off by a test
@@ -48,8 +51,9 @@ inline bool lineScanAvailable() {
 }
 // The kind of a line of lineScanMin to lineScanLimit bytes and, for ASCII and
 // UTF-8, its width: the ASCII advances from rows, those of the other
-// characters from plane (the Basic Multilingual Plane's advances, 0 for one
-// not measured yet), or averageWidth each without one.
+// characters from plane (the Basic Multilingual Plane's advances, with
+// planeUnmeasured's bit set for one not measured yet, entry 0 zero), or
+// averageWidth each without one.
 LineKind scanLine(const char* p, std::size_t n, const AsciiRows& rows, const std::uint16_t* plane,
                   std::uint32_t averageWidth, std::uint32_t& width);
 

@@ -99,22 +99,23 @@ int WideWidths::measure(char32_t c) const {
     newPage(c >> 8);
     int& w = (*pages_[c >> 8])[c & 0xFF];
     w = std::max(1, measure_(c));
-    if (plane_ && c >= 0x80 && c < 0x10000 && w <= 0xFFFF)
+    if (plane_ && c >= 0x80 && c < 0x10000 && w < core::planeUnmeasured)
         plane_[c] = static_cast<std::uint16_t>(w);
     return w;
 }
 
 const std::uint16_t* WideWidths::plane() const {
     if (plane_) return plane_.get();
-    plane_ = std::make_unique<std::uint16_t[]>(0x10000); // zeroed
+    plane_.reset(new std::uint16_t[0x10000]);
+    std::fill_n(plane_.get(), 0x10000, core::planeUnmeasured);
     for (std::size_t page = 0; page < pages_.size() && page < 0x100; ++page)
         if (pages_[page])
             for (std::size_t i = 0; i < 256; ++i) {
-                const int w = (*pages_[page])[i];
-                if (w <= 0xFFFF && (page != 0 || i >= 0x80))
+                const int w = (*pages_[page])[i]; // 0: not measured
+                if (w > 0 && w < core::planeUnmeasured && (page != 0 || i >= 0x80))
                     plane_[page << 8 | i] = static_cast<std::uint16_t>(w);
             }
-    plane_[0] = 1; // the lists' padding (ASCII is never looked up here)
+    plane_[0] = 0; // the pass's padding (ASCII is never looked up here)
     return plane_.get();
 }
 
@@ -230,11 +231,11 @@ Quick quickShape(const Metrics& m, std::string_view line, std::uint32_t& width) 
         const std::uint32_t first = p[0], two = first << 6 ^ p[1];
         const std::uint32_t c = first < 0xE0 ? two ^ 0x3080u : (two << 6 ^ p[2]) ^ 0xE2080u;
         const std::uint32_t advance = plane[c];
-        unknown |= advance - 1; // past 16 bits only for 0
+        unknown |= advance;
         x += advance;
     }
     width = x;
-    return unknown >> 16 ? Quick::unsure : Quick::utf8;
+    return unknown & core::planeUnmeasured ? Quick::unsure : Quick::utf8;
 }
 
 // The 32-byte pass (core::scanLine). false: a tab, a character of four bytes

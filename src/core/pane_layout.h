@@ -37,10 +37,11 @@ class WideWidths {
         if (page < pages_.size() && pages_[page]) return pages_[page]->data();
         return newPage(page);
     }
-    // The advances of the whole Basic Multilingual Plane in one table, 0 for a
-    // character not measured yet or wider than 65535: one load a character for
-    // the quick pass over a line. Entry 0 holds 1, for the pass's padding (an
-    // ASCII byte is never looked up in it). Made the first time it is asked for.
+    // The advances of the whole Basic Multilingual Plane in one table,
+    // core::planeUnmeasured for a character not measured yet or as wide as
+    // that: one load a character for the quick passes over a line. Entry 0
+    // holds 0, for the 32-byte pass's padding (an ASCII byte is never looked
+    // up in it). Made the first time it is asked for.
     const std::uint16_t* plane() const;
     // The table if made already, else null: a reply of ASCII lines never needs
     // its 128 KiB.
