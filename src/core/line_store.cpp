@@ -58,8 +58,22 @@ void LineStore::append(std::string_view text, bool shownAsUtf8) {
             blocks_.push_back(std::move(data));
             blockEnd_.push_back(0);
         }
-        std::memcpy(blocks_.back().get() + blockEnd_.back(), text.data(), text.size());
+        char* block = blocks_.back().get();
+        const std::uint32_t from = blockEnd_.back();
+        std::memcpy(block + from, text.data(), text.size());
         blockEnd_.back() += static_cast<std::uint32_t>(text.size());
+        // The next pages made resident together, a run ahead of the text,
+        // rather than one fault in the middle of every few dozen appends: a
+        // fault's time in the kernel leaves the caches and branch history cold
+        // for the appends after it.
+        const std::uint32_t to = blockEnd_.back();
+        if ((from ^ to) >= prefaultRun || newBlock) {
+            const std::uint32_t start = (to + pageSize - 1) & ~(pageSize - 1);
+            const std::uint32_t end = std::min<std::uint32_t>(
+                static_cast<std::uint32_t>(blockSize), (to & ~(prefaultRun - 1)) + 2 * prefaultRun);
+            for (std::uint32_t at = start; at < end; at += pageSize)
+                static_cast<volatile char*>(block)[at] = 0;
+        }
     }
     unsigned char* bytes = groupBytes(i);
     std::uint32_t& groupHead = chunk(i).head[(i & (chunkLines - 1)) >> groupBits];

@@ -55,7 +55,9 @@ class LineStore {
     // Below 1 MiB, so that even a full block's end fits the offset bits.
     static constexpr std::size_t blockSize = (std::size_t{1} << offsetBits) - 64;
     static constexpr std::size_t maxLine = (std::size_t{1} << 31) - 1;
-    static constexpr unsigned char narrowUtf8 = 0x80; // in a narrow byte
+    static constexpr std::uint32_t pageSize = 4096;
+    static constexpr std::uint32_t prefaultRun = 32 * 1024; // made resident ahead at a time
+    static constexpr unsigned char narrowUtf8 = 0x80;       // in a narrow byte
     static constexpr std::size_t narrowMax = 0x7f;
     static constexpr std::uint32_t wideUtf8 = 1u << 31;  // in a wide entry
     static constexpr std::uint32_t wideLarge = 1u << 30; // kept on its own
