@@ -413,6 +413,38 @@ TEST_F(MemoViewTest, AUtf8LineIsDrawnAsItsCharactersWhereTheCaretStands) {
     }
 }
 
+// Characters beyond ASCII that the pane's font has are measured in that font
+// (the caret stands where each one's advance ends), at a size that shows a
+// mix-up with another font, and the first time each is seen.
+TEST_F(MemoViewTest, CharactersBeyondAsciiAreMeasuredInThePanesFont) {
+    win::TFont font;
+    font.Name = "Tahoma";
+    font.Height = -29;
+    win.view().SetFont(font.SharedHandle(), font.RealColor());
+    const std::wstring text = L"Stra\u00DFe \u041C\u043E\u0441\u043A\u0432\u0430 \u00E9\u00FC";
+    std::string line;
+    for (const wchar_t c : text) { // UTF-8 of characters below U+0800
+        if (c < 0x80) {
+            line += static_cast<char>(c);
+        } else {
+            line += static_cast<char>(0xC0 | (c >> 6));
+            line += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    win.view().Append(line);
+    const CaretStops stops = caretStops(memo(), 0, text.size());
+    HDC dc = GetDC(memo());
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(send(memo(), WM_GETFONT, 0)));
+    for (std::size_t k = 1; k <= text.size(); ++k) {
+        SCOPED_TRACE(k);
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(k), &size));
+        EXPECT_EQ(stops.boundaries[k] - stops.boundaries[0], size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(memo(), dc);
+}
+
 TEST_F(MemoViewTest, FollowsTheEndUntilTheUserScrollsAway) {
     appendNumbered(1000);
     const int page = rows();
