@@ -196,19 +196,26 @@ MORVANE_AVX2 __attribute__((always_inline)) inline void block(__m256i v, __m256i
 // The advances of the listed code points, eight at a time: the list is
 // made up to a multiple of eight with code point 0, whose entry in the plane's
 // table is 0. (A loop a character would end at a different count on most
-// lines, a mispredicted branch each.) Out of line: inside the pass, a 32-bit
-// build has no register left for the sums and keeps them in memory.
-__attribute__((noinline)) std::uint32_t planeWidths(const std::uint16_t* k, std::size_t count,
-                                                    const std::uint16_t* plane,
-                                                    std::uint32_t& marks) {
-    std::uint32_t x = 0, u = 0;
-    for (const std::uint16_t* end = k + count; k < end; k += 8)
-        for (int j = 0; j < 8; ++j) {
-            const std::uint32_t a = plane[k[j]];
-            x += a;
-            u |= a;
-        }
-    marks = u;
+// lines, a mispredicted branch each.) An unmeasured character's entry alone
+// takes the sum to planeUnmeasured, so only a sum from there on has the
+// entries' marks looked at (measured characters that wide in one line are
+// rare): one sum, which a 32-bit build keeps in a register, and three
+// instructions a character. (Two sums did not fit its registers; out of line
+// they cost a call and its saved registers a line.)
+__attribute__((always_inline)) inline std::uint32_t planeWidths(const std::uint16_t* k,
+                                                                std::size_t count,
+                                                                const std::uint16_t* plane,
+                                                                std::uint32_t& marks) {
+    std::uint32_t x = 0;
+    const std::uint16_t* const end = k + count;
+    for (const std::uint16_t* at = k; at < end; at += 8)
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j)
+            x += plane[at[j]];
+    marks = 0;
+    if (x >= planeUnmeasured)
+        for (const std::uint16_t* at = k; at < end; ++at)
+            marks |= plane[*at];
     return x;
 }
 
