@@ -1,11 +1,12 @@
 # The exe's linker script: GNU ld's own default, with the code a whois or finger
-# lookup never runs (RDAP, its JSON and URLs, IDN, printing's page layout) put
-# first in .text and the rest starting on a fresh 64 KiB. Linux maps a file's
-# pages in 64 KiB windows around each one touched, so that code, mixed in with
-# the rest, was resident in every run (0.18 MiB of the peak). The default
-# script is taken from the linker at configure time and changed in one place,
-# so a newer binutils keeps its own; a script without that place stops the
-# configuration.
+# lookup never runs (RDAP, its JSON and URLs, IDN, printing's page layout, and
+# of the toolchain's libraries what only a thrown exception, a number parsed
+# from text or a wide printf runs) put first in .text and the rest starting on
+# a fresh 64 KiB. Linux maps a file's pages in 64 KiB windows around each one
+# touched, so that code, mixed in with the rest, was resident in every run. The
+# default script is taken from the linker at configure time and changed in one
+# place, so a newer binutils keeps its own; a script without that place stops
+# the configuration.
 #   morvane_cold_text_script(<out> <object name>...)
 function(morvane_cold_text_script out)
   execute_process(COMMAND ${CMAKE_LINKER} --verbose
@@ -23,7 +24,12 @@ function(morvane_cold_text_script out)
   endif()
   set(cold "    KEEP (*(SORT_NONE(.init)))\n   ")
   foreach(object IN LISTS ARGN)
-    string(APPEND cold " *${object}(.text)")
+    if(object MATCHES ":")
+      # A member of the toolchain's archives: all of its code, templates too.
+      string(APPEND cold " *${object}(.text .text$*)")
+    else()
+      string(APPEND cold " *${object}(.text)")
+    endif()
   endforeach()
   # Inline and template code of RDAP and of the JSON library, in sections of
   # their own names.
